@@ -1,0 +1,18 @@
+# The folders that make up the build, in dependency order. Stand-ins for the
+# platform (thread library, designer host, console tools) come before the
+# deliverables that are tested against them.
+set(ORV_COMPONENTS
+    strl
+    flow/tavo
+    flow/ulm
+    sakguard
+    sakguard-standins
+    designer/host
+    designer/project
+    designer/tool
+)
+foreach(dir IN LISTS ORV_COMPONENTS)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+        add_subdirectory(${dir})
+    endif()
+endforeach()

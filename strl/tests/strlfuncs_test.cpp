@@ -1,0 +1,200 @@
+#include "strlfuncs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned char kGuard = 0xA5;
+constexpr size_t kGuardLen = 16;
+
+// A destination buffer of `size` bytes with guard bytes on both sides. The
+// writable part starts out as `initial` (which may lack a NUL).
+class GuardedBuffer
+{
+public:
+    GuardedBuffer(size_t size, const std::string &initial)
+        : storage_(size + 2 * kGuardLen, kGuard), size_(size)
+    {
+        std::memcpy(data(), initial.data(), std::min(size, initial.size()));
+    }
+
+    char *data() { return reinterpret_cast<char *>(storage_.data() + kGuardLen); }
+    std::string contents() const
+    {
+        return std::string(reinterpret_cast<const char *>(storage_.data() + kGuardLen), size_);
+    }
+    bool guardsIntact() const
+    {
+        for (size_t i = 0; i < kGuardLen; ++i) {
+            if (storage_[i] != kGuard || storage_[kGuardLen + size_ + i] != kGuard)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<unsigned char> storage_;
+    size_t size_;
+};
+
+// The documented steps, byte by byte, on a copy of the buffer.
+size_t modelCopy(std::string &buf, const std::string &src, size_t size)
+{
+    const size_t n = src.size();
+    if (n < size) {
+        for (size_t i = 0; i < n; ++i)
+            buf[i] = src[i];
+        buf[n] = '\0';
+    } else if (size > 0) {
+        for (size_t i = 0; i + 1 < size; ++i)
+            buf[i] = src[i];
+        buf[size - 1] = '\0';
+    }
+    return n;
+}
+
+size_t modelCat(std::string &buf, const std::string &src, size_t size)
+{
+    const size_t n = src.size();
+    size_t d = 0;
+    while (d < size && buf[d] != '\0')
+        ++d;
+    if (d == size)
+        return size + n;
+    if (d + n < size) {
+        for (size_t i = 0; i < n; ++i)
+            buf[d + i] = src[i];
+        buf[d + n] = '\0';
+    } else {
+        for (size_t i = 0; i + 1 + d < size; ++i)
+            buf[d + i] = src[i];
+        buf[size - 1] = '\0';
+    }
+    return d + n;
+}
+
+struct Case
+{
+    const char *name;
+    bool concat;
+    std::string initial; // destination contents before the call
+    std::string src;
+    size_t size;
+    size_t expectedResult;
+    std::string expectedPrefix; // destination contents after, up to and including the NUL
+};
+
+class EdgeCases : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(EdgeCases, MatchesDocumentedResult)
+{
+    const Case &c = GetParam();
+    const std::string marker(32, 'x');
+    std::string initial = c.initial;
+    if (initial.size() < c.size)
+        initial += marker.substr(0, c.size - initial.size());
+    GuardedBuffer buf(c.size, initial);
+    const std::string before = buf.contents();
+
+    const size_t got = c.concat ? strlcat(buf.data(), c.src.c_str(), c.size)
+                                : strlcpy(buf.data(), c.src.c_str(), c.size);
+
+    EXPECT_EQ(got, c.expectedResult);
+    EXPECT_TRUE(buf.guardsIntact()) << "wrote outside the buffer";
+    const std::string after = buf.contents();
+    ASSERT_LE(c.expectedPrefix.size(), after.size());
+    EXPECT_EQ(after.substr(0, c.expectedPrefix.size()), c.expectedPrefix);
+    EXPECT_EQ(after.substr(c.expectedPrefix.size()), before.substr(c.expectedPrefix.size()))
+        << "bytes past the result changed";
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EdgeCases,
+    ::testing::Values(
+        Case{"cpy_size0", false, "", "abc", 0, 3, ""},
+        Case{"cpy_fits_exactly", false, "", "abc", 4, 3, "abc\0"s},
+        Case{"cpy_truncates", false, "", "abc", 3, 3, "ab\0"s},
+        Case{"cpy_size1", false, "", "abc", 1, 3, "\0"s},
+        Case{"cpy_empty_src", false, "zzzz", "", 4, 0, "\0"s},
+        Case{"cat_size0", true, "", "abc", 0, 3, ""},
+        Case{"cat_no_nul_in_size", true, "abcd", "ef", 4, 6, "abcd"},
+        Case{"cat_fits", true, "abc\0"s, "def", 7, 6, "abcdef\0"s},
+        Case{"cat_truncates", true, "abc\0"s, "def", 6, 6, "abcde\0"s},
+        Case{"cat_dst_full", true, "abcde\0"s, "xyz", 6, 8, "abcde\0"s},
+        Case{"cat_empty_src", true, "ab\0"s, "", 5, 2, "ab\0"s},
+        Case{"cat_empty_src_no_nul", true, "abcd", "", 4, 4, "abcd"},
+        Case{"cat_empty_dst", true, "\0"s, "abc", 8, 3, "abc\0"s}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(StrlcatTest, NeverReadsDestinationBeyondSize)
+{
+    // With no NUL inside size, the bytes after it must not influence the
+    // result, whatever they hold.
+    char buf[8] = {'a', 'b', 'c', 'd', '\0', 'x', 'x', 'x'};
+    EXPECT_EQ(strlcat(buf, "zz", 4), 6u);
+    EXPECT_EQ(std::string(buf, 8), std::string("abcd\0xxx", 8));
+}
+
+TEST(StrlcpyTest, SourceLongerThanInternalBlocks)
+{
+    // Lengths around block boundaries of the copy loop, fitting and truncated.
+    for (size_t n : {8191u, 8192u, 8193u, 16384u, 20000u}) {
+        std::string src(n, 'q');
+        for (size_t i = 0; i < n; ++i)
+            src[i] = static_cast<char>('a' + i % 26);
+        for (size_t size : {n - 1, n, n + 1, n + 2, size_t(8192), size_t(8193)}) {
+            GuardedBuffer buf(size, "");
+            std::string model(size, '\x5a');
+            GuardedBuffer ref(size, model);
+            ASSERT_EQ(strlcpy(buf.data(), src.c_str(), size), n) << "n=" << n << " size=" << size;
+            modelCopy(model, src, size);
+            std::string got = buf.contents();
+            const size_t written = std::min(n + 1, size);
+            EXPECT_EQ(got.substr(0, written), model.substr(0, written))
+                << "n=" << n << " size=" << size;
+            EXPECT_TRUE(buf.guardsIntact());
+        }
+    }
+}
+
+TEST(RandomizedTest, AgreesWithModel)
+{
+    std::mt19937 rng(20261220);
+    for (int iter = 0; iter < 20000; ++iter) {
+        const size_t srcLen = rng() % 40;
+        const size_t dstLen = rng() % 40;
+        std::string src(srcLen, '\0');
+        for (char &ch : src)
+            ch = static_cast<char>('A' + rng() % 26);
+        const size_t size = rng() % (srcLen + dstLen + 3);
+        std::string initial(size, '\0');
+        for (char &ch : initial)
+            ch = static_cast<char>('a' + rng() % 26);
+        // Most destinations hold a string; some have no NUL at all.
+        if (size > 0 && rng() % 8 != 0)
+            initial[std::min<size_t>(dstLen, size - 1)] = '\0';
+        const bool concat = rng() % 2;
+
+        GuardedBuffer buf(size, initial);
+        std::string model = initial;
+        const size_t got = concat ? strlcat(buf.data(), src.c_str(), size)
+                                  : strlcpy(buf.data(), src.c_str(), size);
+        const size_t want = concat ? modelCat(model, src, size) : modelCopy(model, src, size);
+        ASSERT_EQ(got, want) << (concat ? "strlcat" : "strlcpy") << " size=" << size
+                             << " src=" << src;
+        ASSERT_EQ(buf.contents(), model) << (concat ? "strlcat" : "strlcpy") << " size=" << size;
+        ASSERT_TRUE(buf.guardsIntact()) << "size=" << size;
+    }
+}
+
+} // namespace
