@@ -147,7 +147,7 @@ TEST(StrlcatTest, NeverReadsDestinationBeyondSize)
 
 TEST(StrlcpyTest, SourceLongerThanInternalBlocks)
 {
-    // Lengths around block boundaries of the copy loop, fitting and truncated.
+    // Long sources, fitting and truncated at sizes around page multiples.
     for (size_t n : {8191u, 8192u, 8193u, 16384u, 20000u}) {
         std::string src(n, 'q');
         for (size_t i = 0; i < n; ++i)
