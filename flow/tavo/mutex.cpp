@@ -1,0 +1,12 @@
+#include "tavo/mutex.h"
+
+namespace Tavo {
+
+Mutex::Mutex() : impl_(SystemThreads::the()->createMutex()) {}
+
+Mutex::~Mutex()
+{
+    delete impl_;
+}
+
+} // namespace Tavo
