@@ -1,0 +1,18 @@
+#include "pixmapcollection.h"
+
+#include "project.h"
+
+#include <QFileInfo>
+
+PixmapCollection::PixmapCollection(Project *project) : project(project) {}
+
+bool PixmapCollection::load(const QString &fileName)
+{
+    Pixmap record;
+    record.absname =
+        project ? project->makeAbsolute(fileName) : QFileInfo(fileName).absoluteFilePath();
+    record.name = QFileInfo(fileName).fileName();
+    const bool read = record.image.load(record.absname);
+    images.append(record);
+    return read;
+}

@@ -1,0 +1,3 @@
+#include "qwfforms.h"
+
+QMap<QWidget *, QString> *qwf_forms = nullptr;

@@ -1,0 +1,55 @@
+// One named database connection of a project: the login data, the last
+// connection error and a cached catalog of tables and fields.
+#ifndef FORMPROJECT_DATABASECONNECTION_H
+#define FORMPROJECT_DATABASECONNECTION_H
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class DesignerDatabaseImpl;
+class Project;
+
+class DatabaseConnection
+{
+public:
+    explicit DatabaseConnection(Project *project);
+    // Deletes the interface object. Leaves the SQL connection in the
+    // registry, open or closed as it was.
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection &) = delete;
+    DatabaseConnection &operator=(const DatabaseConnection &) = delete;
+
+    // Opens the SQL connection; without suppressDialog it may ask the user
+    // for other login data. On failure lastErrorText says why and the SQL
+    // connection has left the registry.
+    bool open(bool suppressDialog = true);
+    void close();
+    // Takes the SQL connection out of the registry.
+    void remove();
+    // Reads tables and fields from the server, once.
+    bool refreshCatalog();
+    // The interface object, created on the first call; owned.
+    DesignerDatabaseImpl *iFace();
+
+    // The host reads and writes these directly.
+    QString name;
+    QString driver;
+    QString databaseName;
+    QString userName;
+    QString password;
+    QString hostName;
+    QString lastErrorText;
+    int port;
+    QStringList tables;
+    QMap<QString, QStringList> fields;
+    // The SQL layer's handle: invalid (detached) until open() and after
+    // remove(); valid and open or closed otherwise.
+    QSqlDatabase sqlDatabase;
+    Project *project;
+    bool catalogLoaded;
+    DesignerDatabaseImpl *databaseInterface;
+};
+
+#endif

@@ -1,0 +1,198 @@
+// The form designer's project: its forms, source files, application
+// objects, images, database connections and build settings, and the project
+// file they are loaded from and saved to.
+#ifndef FORMPROJECT_PROJECT_H
+#define FORMPROJECT_PROJECT_H
+
+#include "pluginmanager.h"
+
+#include <QList>
+#include <QMap>
+#include <QMultiHash>
+#include <QObject>
+#include <QObjectList>
+#include <QString>
+#include <QStringList>
+
+class DatabaseConnection;
+class DesignerProjectImpl;
+class FormFile;
+class FormWindow;
+class PixmapCollection;
+class ProjectSettingsInterface;
+class SourceFile;
+class QWidget;
+
+class Project : public QObject
+{
+    Q_OBJECT
+    // Tests reach the fields through this; see tests/support/projectaccess.h.
+    friend struct ProjectTestAccess;
+
+public:
+    // --- Object and lifecycle ---
+
+    // Loads fileName when it exists (see setFileName). A non-empty pName wins
+    // over the name derived while loading. The plug-in manager is not owned.
+    // The project is not modified at the end of construction.
+    explicit Project(const QString &fileName, const QString &pName = QString(),
+                     QPluginManager<ProjectSettingsInterface> *pm = nullptr, bool isDummy = false,
+                     const QString &lang = QStringLiteral("C++"));
+    // In single-project mode removes the temporary project from disk. Deletes
+    // the source files, the image collection and the interface object.
+    ~Project() override;
+
+    bool isDummy() const;
+    // A non-empty file name and project name.
+    bool isValid() const;
+    // True without a main window, else the main window's single-project flag.
+    bool singleProjectMode() const;
+    // The parent for message boxes: the main window, possibly null.
+    QWidget *messageBoxParent() const;
+    // False in an application without widgets.
+    bool hasGUI() const;
+
+    QString templte() const;
+    void setTemplate(const QString &t);
+    QString language() const;
+    void setLanguage(const QString &lang);
+    QString description() const;
+    void setDescription(const QString &s);
+    QString projectName() const;
+
+    // Resets the database file, the project name ("unnamed") and the
+    // description; nothing else.
+    void clear();
+    // The interface object, created on the first call; owned by the project.
+    DesignerProjectImpl *iFace();
+    void setActive(bool active);
+    // Stores the flag and always emits projectModified().
+    void setModified(bool m);
+    // Attaches the form windows created before the main window existed.
+    void designerCreated();
+
+    // --- Platform-scoped settings and custom settings ---
+
+    QString config(const QString &platform) const;
+    QString libs(const QString &platform) const;
+    QString defines(const QString &platform) const;
+    QString includePath(const QString &platform) const;
+    QString customSetting(const QString &key) const;
+    void setConfig(const QString &platform, const QString &value);
+    void setLibs(const QString &platform, const QString &value);
+    void setDefines(const QString &platform, const QString &value);
+    void setIncludePath(const QString &platform, const QString &value);
+    void setCustomSetting(const QString &key, const QString &value);
+    void readPlatformSettings(const QString &contents, const QString &setting,
+                              QMap<QString, QString> &map);
+    void writePlatformSettings(QString &text, const QString &setting,
+                               const QMap<QString, QString> &map);
+    void removePlatformSettings(QString &contents, const QString &setting);
+    void updateCustomSettings();
+
+    // --- Project file ---
+
+    // Loads the project file named by the file name.
+    void parse();
+    // Saves the project; with onlyProjectFile false the connections, source
+    // files and forms first.
+    void save(bool onlyProjectFile = false);
+
+    // --- File name, paths and temporary projects ---
+
+    // With singleProject true the file name the user gave (null outside
+    // single-project mode), else the project file's path.
+    QString fileName(bool singleProject = false) const;
+    void setFileName(const QString &fileName, bool doClear = true);
+    QString makeRelative(const QString &path);
+    QString makeAbsolute(const QString &path);
+    void removeTempProject();
+
+    // --- Form files, source files and application objects ---
+
+    void addFormFile(FormFile *ff);
+    bool removeFormFile(FormFile *ff);
+    FormFile *findFormFile(const QString &filename, FormFile *ignore = nullptr) const;
+    void addSourceFile(SourceFile *sf);
+    bool removeSourceFile(SourceFile *sf);
+    SourceFile *findSourceFile(const QString &filename, SourceFile *ignore = nullptr) const;
+    void addObject(QObject *o);
+    void removeObject(QObject *o);
+    void setObjects(const QObjectList &ol);
+    QObjectList objects() const;
+    FormFile *fakeFormFileFor(QObject *o) const;
+    QObject *objectForFakeFormFile(FormFile *ff) const;
+    QObject *objectForFakeForm(FormWindow *fw) const;
+    // A new list owned by the caller.
+    QObjectList *formList(bool resolveFakeObjects = false) const;
+    void formOpened(FormWindow *fw);
+
+    // --- Object locations and function insertion ---
+
+    QString qualifiedName(QObject *o);
+    bool hasParentObject(QObject *o);
+    QString locationOfObject(QObject *o);
+    void addAndEditFunction(const QString &signature, const QString &body, bool showInEditor);
+
+    // --- Database connections ---
+
+    QString databaseDescription() const;
+    void setDatabaseDescription(const QString &db);
+    QList<DatabaseConnection *> databaseConnections() const;
+    void setDatabaseConnections(const QList<DatabaseConnection *> &lst);
+    void addDatabaseConnection(DatabaseConnection *conn);
+    void removeDatabaseConnection(const QString &conn);
+    DatabaseConnection *databaseConnection(const QString &name);
+    QStringList databaseConnectionList();
+    QStringList databaseTableList(const QString &connection);
+    QStringList databaseFieldList(const QString &connection, const QString &table);
+    bool openDatabase(const QString &connection, bool suppressDialog = true);
+    void closeDatabase(const QString &connection);
+
+    // --- Database connections file ---
+
+    void saveConnections();
+    void loadConnections();
+
+signals:
+    void projectModified();
+    void formFileAdded(FormFile *ff);
+    void formFileRemoved(FormFile *ff);
+    void sourceFileAdded(SourceFile *sf);
+    void sourceFileRemoved(SourceFile *sf);
+    void objectAdded(QObject *o);
+    void objectRemoved(QObject *o);
+    void newFormOpened(FormWindow *fw);
+
+private:
+    // Every field ends in '_' so that it can share its name with its accessor.
+    QString fileName_;
+    QString projectName_;
+    QString description_;
+    QString databaseDescription_;
+    QList<DatabaseConnection *> databaseConnections_; // not owned
+    QString language_;
+    DesignerProjectImpl *projectInterface_; // owned
+    QMap<QString, QString> customSettings_;
+    QStringList customSettingKeys_;
+    QPluginManager<ProjectSettingsInterface> *settingsPluginManager_; // not owned
+    PixmapCollection *pixmapCollection_;                              // owned
+    QList<SourceFile *> sourceFiles_;                                 // owned
+    QList<FormFile *> formFiles_;                                     // not owned
+    QMap<QString, QString> includePaths_;
+    QMap<QString, QString> defines_;
+    QMap<QString, QString> libs_;
+    QMap<QString, QString> configs_;
+    QMap<QString, QString> platformSources_;
+    QMap<QString, QString> platformHeaders_;
+    QString templateName_;
+    bool dummy_;
+    bool modified_;
+    QObjectList objects_; // not owned
+    // Object to its fake form file; the newest entry of an object wins.
+    QMultiHash<QObject *, FormFile *> fakeFormFiles_; // not owned
+    QString singleProjectFileName_;
+    bool isCpp_;
+};
+
+#endif

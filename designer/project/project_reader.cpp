@@ -1,0 +1,6 @@
+#include "project.h"
+
+void Project::parse()
+{
+    // stub: implemented by project file reader
+}

@@ -1,0 +1,6 @@
+#include "project.h"
+
+void Project::save(bool)
+{
+    // stub: implemented by project file writer
+}
