@@ -1,5 +1,7 @@
 #include "tavo/mutex.h"
 
+#include "tavo/systemthreads.h"
+
 namespace Tavo {
 
 Mutex::Mutex() : impl_(SystemThreads::the()->createMutex()) {}

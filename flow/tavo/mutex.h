@@ -2,7 +2,7 @@
 #ifndef TAVO_MUTEX_H
 #define TAVO_MUTEX_H
 
-#include "tavo/systemthreads.h"
+#include "tavo/muteximpl.h"
 
 namespace Tavo {
 

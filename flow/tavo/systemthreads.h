@@ -11,37 +11,17 @@
 //     Worker w;
 //     w.start();        // run() now executes on a thread of its own
 //
-// The classes here are the thread system's side of that contract; code that
-// only uses threads needs mutex.h, threadcondition.h and thread.h.
+// SystemThreads and ThreadImpl are the thread system's side of that
+// contract (with muteximpl.h and conditionimpl.h); code that only uses
+// threads needs mutex.h, threadcondition.h and thread.h.
 #ifndef TAVO_SYSTEMTHREADS_H
 #define TAVO_SYSTEMTHREADS_H
 
 namespace Tavo {
 
+class ConditionImpl;
+class MutexImpl;
 class Thread;
-
-// The thread system's mutex, owned by the Tavo::Mutex that holds it.
-class MutexImpl
-{
-public:
-    virtual ~MutexImpl() = default;
-    virtual void lock() = 0;
-    // True when the mutex was free and is now held by the caller.
-    virtual bool tryLock() = 0;
-    virtual void unlock() = 0;
-};
-
-// The thread system's condition variable, owned by its Tavo::ThreadCondition.
-class ConditionImpl
-{
-public:
-    virtual ~ConditionImpl() = default;
-    virtual void wakeOne() = 0;
-    virtual void wakeAll() = 0;
-    // `mutex` comes from the same thread system and is held by the caller;
-    // it is released while waiting and held again on return.
-    virtual void wait(MutexImpl *mutex) = 0;
-};
 
 // The thread system's side of one Tavo::Thread, owned by that object.
 // Destroying it waits until a started run() has returned, except on the

@@ -1,5 +1,7 @@
 #include "tavo/threadcondition.h"
 
+#include "tavo/systemthreads.h"
+
 namespace Tavo {
 
 ThreadCondition::ThreadCondition() : impl_(SystemThreads::the()->createCondition()) {}

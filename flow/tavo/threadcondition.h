@@ -2,8 +2,8 @@
 #ifndef TAVO_THREADCONDITION_H
 #define TAVO_THREADCONDITION_H
 
+#include "tavo/conditionimpl.h"
 #include "tavo/mutex.h"
-#include "tavo/systemthreads.h"
 
 namespace Tavo {
 

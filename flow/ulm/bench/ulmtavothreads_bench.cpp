@@ -1,14 +1,15 @@
 // The adapter against bare POSIX threads, measured the same way: lock and
 // unlock, trylock and unlock, starting a thread, and a two-thread ping-pong
 // over one mutex and one condition. After the runs, a summary gives each
-// adapter / bare ratio (real time, median of the repetitions when there are
-// several) beside its goal.
+// adapter / bare ratio (real time, fastest of the repetitions when there
+// are several) beside its goal.
 #include "ulmtavothreads.h"
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -190,14 +191,22 @@ template <class Api> void BM_pingpong(benchmark::State &state)
     delete p;
 }
 
-BENCHMARK_TEMPLATE(BM_lock_unlock, Adapter);
-BENCHMARK_TEMPLATE(BM_lock_unlock, Bare);
-BENCHMARK_TEMPLATE(BM_trylock_unlock, Adapter);
-BENCHMARK_TEMPLATE(BM_trylock_unlock, Bare);
-BENCHMARK_TEMPLATE(BM_thread_create, Adapter)->UseRealTime()->Iterations(kThreadsPerRun);
-BENCHMARK_TEMPLATE(BM_thread_create, Bare)->UseRealTime()->Iterations(kThreadsPerRun);
-BENCHMARK_TEMPLATE(BM_pingpong, Adapter)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_pingpong, Bare)->UseRealTime();
+// The fastest repetition is the one least disturbed by the rest of the
+// machine, which is what the ratios compare.
+double fastest(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+#define ULM_BENCH(func, api) BENCHMARK_TEMPLATE(func, api)->ComputeStatistics("min", fastest)
+ULM_BENCH(BM_lock_unlock, Adapter);
+ULM_BENCH(BM_lock_unlock, Bare);
+ULM_BENCH(BM_trylock_unlock, Adapter);
+ULM_BENCH(BM_trylock_unlock, Bare);
+ULM_BENCH(BM_thread_create, Adapter)->UseRealTime()->Iterations(kThreadsPerRun);
+ULM_BENCH(BM_thread_create, Bare)->UseRealTime()->Iterations(kThreadsPerRun);
+ULM_BENCH(BM_pingpong, Adapter)->UseRealTime();
+ULM_BENCH(BM_pingpong, Bare)->UseRealTime();
 
 struct Goal
 {
@@ -214,7 +223,7 @@ const Goal kGoals[] = {
 };
 
 // Shows the runs as usual and keeps each benchmark's real time per
-// iteration: the median aggregate when there is one, else the last run.
+// iteration: the fastest repetition when there are several, else the run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -228,8 +237,8 @@ public:
                 continue;
             const std::string &name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    medians_[name] = run.GetAdjustedRealTime();
+                if (run.aggregate_name == "min")
+                    fastest_[name] = run.GetAdjustedRealTime();
             } else {
                 lastRuns_[name] = run.GetAdjustedRealTime();
             }
@@ -256,14 +265,14 @@ public:
 private:
     double time(const std::string &name) const
     {
-        auto m = medians_.find(name);
-        if (m != medians_.end())
+        auto m = fastest_.find(name);
+        if (m != fastest_.end())
             return m->second;
         auto r = lastRuns_.find(name);
         return r != lastRuns_.end() ? r->second : 0;
     }
 
-    std::map<std::string, double> medians_;
+    std::map<std::string, double> fastest_;
     std::map<std::string, double> lastRuns_;
 };
 
