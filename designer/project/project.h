@@ -193,6 +193,9 @@ private:
     QMultiHash<QObject *, FormFile *> fakeFormFiles_; // not owned
     QString singleProjectFileName_;
     bool isCpp_;
+    // The connections file that could not be read, as an absolute path: a
+    // later save must not delete it for want of connections.
+    QString unreadableConnectionsFile_;
 };
 
 #endif
