@@ -1,25 +1,282 @@
+// Scanning of project-file statements. The project never builds a syntax
+// tree of its file: it keeps the whole text in one string and finds, reads
+// and cuts statements with these functions. Every function makes one pass
+// over the text (plus at most one edit), so large files cost linear time.
 #include "statements.h"
 
-QStringList parse_multiline_part(const QString &, const QString &, int *start)
+namespace {
+
+// Characters that a statement's values are made of, besides letters and
+// digits. Anything else separates two values.
+bool isValueChar(QChar c)
 {
-    // stub: implemented by statements
+    switch (c.unicode()) {
+    case '.': case '/': case '_': case '\\': case '"': case '\'':
+    case '=': case '$': case '-': case '(': case ')': case ':':
+    case '+': case ',': case '~': case '{': case '}': case '@':
+        return true;
+    default:
+        return c.isLetter() || c.isDigit();
+    }
+}
+
+// The word being read while looking for a statement's keyword. It is only
+// ever compared with the key ("does the key begin with it", "is it the
+// key"), so it is kept as the length of the key prefix it spells, or as
+// "strayed" once it stopped being one; no characters are copied.
+class KeyWord
+{
+public:
+    explicit KeyWord(const QString &key) : key_(key) {}
+
+    void clear()
+    {
+        length_ = 0;
+        strayed_ = false;
+    }
+    void append(QChar c)
+    {
+        if (!strayed_ && length_ < key_.size() && key_.at(length_) == c)
+            ++length_;
+        else
+            strayed_ = true;
+    }
+    // An empty word counts as a beginning of every key.
+    bool beginsKey() const { return !strayed_; }
+    bool strayed() const { return strayed_; }
+    bool isKey() const { return !strayed_ && length_ == key_.size(); }
+
+private:
+    const QString &key_;
+    qsizetype length_ = 0;
+    bool strayed_ = false;
+};
+
+// The characters that phase 1 treats other than by appending them to the
+// word: line joiner, line end, blanks, comment and braces.
+bool isWordBreak(QChar c)
+{
+    constexpr quint64 low = (quint64(1) << '\t') | (quint64(1) << '\n') | (quint64(1) << ' ')
+                            | (quint64(1) << '#');
+    constexpr quint64 high = (quint64(1) << ('\\' - 64)) | (quint64(1) << ('{' - 64))
+                             | (quint64(1) << ('}' - 64));
+    const char16_t u = c.unicode();
+    if (u < 64)
+        return (low >> u) & 1;
+    if (u < 128)
+        return (high >> (u - 64)) & 1;
+    return false;
+}
+
+// Phase 1: the index of the last character of the first place, outside
+// braces and comments, where the characters since the last word break spell
+// `key`; -1 if there is none. On a match, *start (if given) is set to where
+// the keyword begins, blanks inside it included.
+qsizetype findKeyword(const QString &contents, const QString &key, int *start)
+{
+    const QChar *text = contents.constData();
+    const qsizetype size = contents.size();
+    KeyWord word(key);
+    qsizetype depth = 0; // may go negative on a stray '}'
+    // Blanks read since the word last broke. Reset with the word, so that
+    // blanks ending an earlier line never count towards *start.
+    qsizetype blanks = 0;
+    auto breakWord = [&] {
+        word.clear();
+        blanks = 0;
+    };
+
+    for (qsizetype i = 0; i < size; ++i) {
+        switch (text[i].unicode()) {
+        case '\\':
+        case '\n':
+            breakWord();
+            break;
+        case ' ':
+        case '\t':
+            // Blanks inside a scoped key ("win32 : LIBS") keep the word.
+            if (word.beginsKey())
+                ++blanks;
+            else
+                breakWord();
+            break;
+        case '#': {
+            // A comment leaves the word alone; the line end that closes it
+            // is read next and breaks the word like any other line end.
+            const qsizetype lineEnd = contents.indexOf(QLatin1Char('\n'), i);
+            if (lineEnd < 0)
+                return -1;
+            i = lineEnd - 1;
+            continue;
+        }
+        case '{':
+            ++depth;
+            breakWord();
+            break;
+        case '}':
+            --depth;
+            breakWord();
+            break;
+        default:
+            word.append(text[i]);
+            // A word that left the key cannot come back to it before the
+            // next break, so the rest of it is passed over in one go.
+            if (word.strayed()) {
+                while (i + 1 < size && !isWordBreak(text[i + 1]))
+                    ++i;
+                continue;
+            }
+            break;
+        }
+        if (depth == 0 && word.isKey()) {
+            if (start)
+                *start = static_cast<int>(i - key.size() - blanks + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Phase 2: the values of the statement whose keyword ends at `from`. Values
+// start after the first '=' and end at the first line end that does not
+// follow a backslash. A value is always one run of value characters, so it
+// is taken from the text as a whole instead of char by char.
+QStringList collectValues(const QString &contents, qsizetype from)
+{
+    QStringList values;
+    const qsizetype assign = contents.indexOf(QLatin1Char('='), from);
+    if (assign < 0)
+        return values;
+
+    const QChar *text = contents.constData();
+    const qsizetype size = contents.size();
+    qsizetype valueBegin = -1; // -1: no value in progress
+    qsizetype valueEnd = -1;
+    auto closeValue = [&] {
+        if (valueBegin < 0)
+            return;
+        const qsizetype length = valueEnd - valueBegin;
+        // A backslash standing alone is a line joiner that missed its line end.
+        if (!(length == 1 && text[valueBegin] == QLatin1Char('\\')))
+            values.append(contents.mid(valueBegin, length));
+        valueBegin = -1;
+    };
+
+    for (qsizetype j = assign + 1; j < size; ++j) {
+        const QChar c = text[j];
+        if (isValueChar(c)) {
+            // A backslash right before the line end joins lines; it is no
+            // part of any value.
+            if (c == QLatin1Char('\\') && j + 1 < size && text[j + 1] == QLatin1Char('\n'))
+                continue;
+            if (valueBegin < 0)
+                valueBegin = j;
+            valueEnd = j + 1;
+            continue;
+        }
+        closeValue();
+        if (c == QLatin1Char('\n') && text[j - 1] != QLatin1Char('\\'))
+            return values;
+    }
+    // A last line without a line end still holds values: dropping them would
+    // lose them on the next save, which rewrites the statement.
+    closeValue();
+    return values;
+}
+
+bool isPartLead(QChar c)
+{
+    switch (c.unicode()) {
+    case ' ': case '\t': case '\n': case '=': case '\\': case '+':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The index just past the statement that starts at `pos`: past the line end
+// that closes it, or the text's size. A line end continues the statement
+// when the last non-blank character before it is a backslash.
+qsizetype statementEnd(const QString &contents, qsizetype pos)
+{
+    const QChar *text = contents.constData();
+    const qsizetype size = contents.size();
+    bool continued = true;
+    for (qsizetype i = pos; i < size; ++i) {
+        switch (text[i].unicode()) {
+        case '\n':
+            if (!continued)
+                return i + 1;
+            continued = false;
+            break;
+        case '\\':
+            continued = true;
+            break;
+        case ' ':
+        case '\t':
+            break;
+        default:
+            continued = false;
+            break;
+        }
+    }
+    return size;
+}
+
+} // namespace
+
+QStringList parse_multiline_part(const QString &contents, const QString &key, int *start)
+{
     if (start)
         *start = -1;
-    return QStringList();
+    // An empty key names no statement.
+    if (key.isEmpty())
+        return QStringList();
+    const qsizetype keyEnd = findKeyword(contents, key, start);
+    if (keyEnd < 0)
+        return QStringList();
+    return collectValues(contents, keyEnd);
 }
 
-QString parse_part(const QString &)
+QString parse_part(const QString &text)
 {
-    // stub: implemented by statements
-    return QString();
+    const qsizetype size = text.size();
+    qsizetype begin = 0;
+    while (begin < size && isPartLead(text.at(begin)))
+        ++begin;
+    if (begin == size)
+        return QString(QLatin1String(""));
+    qsizetype end = text.indexOf(QLatin1Char('\n'), begin);
+    if (end < 0)
+        end = size;
+    return text.mid(begin, end - begin);
 }
 
-void remove_contents(QString &, const QString &)
+void remove_contents(QString &contents, const QString &text)
 {
-    // stub: implemented by statements
+    // An empty literal would "occur" at the start and cut the first line.
+    if (text.isEmpty())
+        return;
+    const qsizetype pos = contents.indexOf(text);
+    if (pos < 0)
+        return;
+    const qsizetype lineEnd = contents.indexOf(QLatin1Char('\n'), pos);
+    contents.remove(pos, lineEnd < 0 ? contents.size() - pos : lineEnd - pos + 1);
 }
 
-void remove_statement(QString &, const QString &)
+void remove_statement(QString &contents, const QString &key)
 {
-    // stub: implemented by statements
+    if (key.isEmpty())
+        return;
+    // Only the first occurrence counts, even when it is no statement.
+    const qsizetype pos = contents.indexOf(key);
+    if (pos < 0)
+        return;
+    const qsizetype open = contents.lastIndexOf(QLatin1Char('{'), pos);
+    const qsizetype close = contents.lastIndexOf(QLatin1Char('}'), pos);
+    if (close < open)
+        return;
+    if (pos > 0 && contents.at(pos - 1) != QLatin1Char('\n'))
+        return;
+    contents.remove(pos, statementEnd(contents, pos) - pos);
 }

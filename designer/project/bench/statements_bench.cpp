@@ -1,0 +1,179 @@
+// Cost per character of the four statement functions on large project
+// texts. Each text is built so that its function has to go over all of it;
+// the figure at 10 Mi characters against the one at 1 Mi shows whether the
+// cost stays linear. Only the call is timed: the copy that the removal
+// functions edit is made outside the timed region.
+#include "statements.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace {
+
+constexpr qsizetype kMi = qsizetype(1) << 20;
+
+// Hand-written looking statements, comments and scope blocks, none of which
+// holds the words FORMS or DBFILE, until `text` has at least `size` chars.
+void appendFiller(QString &text, qsizetype size)
+{
+    for (int n = 0; text.size() < size; ++n) {
+        switch (n % 4) {
+        case 0:
+            text += QStringLiteral("HEADERS\t+= src/widget%1.h \\\n\tsrc/dialog%1.h \\\n\tsrc/model%1.h\n\n")
+                        .arg(n);
+            break;
+        case 1:
+            text += QStringLiteral("# generated section %1, keep the order\n").arg(n);
+            break;
+        case 2:
+            text += QStringLiteral("unix {\n  LIBS += -lextra%1\n  DEFINES += HAVE_%1\n}\n").arg(n);
+            break;
+        default:
+            text += QStringLiteral("win32:SOURCES\t+= win/port%1.cpp win/io%1.cpp\n\n").arg(n);
+            break;
+        }
+    }
+}
+
+// A FORMS statement whose continuation lines run until the text has at
+// least `size` chars.
+void appendFormsStatement(QString &text, qsizetype size)
+{
+    text += QStringLiteral("FORMS\t= forms/main.ui");
+    for (int n = 0; text.size() < size; ++n)
+        text += QStringLiteral(" \\\n\tforms/dialog%1.ui").arg(n);
+    text += QLatin1Char('\n');
+}
+
+// Half filler, then the FORMS statement: phase 1 crosses the filler, phase 2
+// collects every value of the second half.
+QString multilineText(qsizetype size)
+{
+    QString text;
+    text.reserve(size + 256);
+    appendFiller(text, size / 2);
+    appendFormsStatement(text, size);
+    return text;
+}
+
+// Half leading characters to skip, then one long line.
+QString partText(qsizetype size)
+{
+    QString text;
+    text.reserve(size + 16);
+    while (text.size() < size / 2)
+        text += QStringLiteral(" \t\n=+\\");
+    while (text.size() < size)
+        text += QStringLiteral("value ");
+    text += QLatin1Char('\n');
+    return text;
+}
+
+// The DBFILE line in the middle: the search crosses half the text and the
+// cut moves the other half.
+QString contentsText(qsizetype size)
+{
+    QString text;
+    text.reserve(size + 256);
+    appendFiller(text, size / 2);
+    text += QStringLiteral("DBFILE\t= project.db\n");
+    appendFiller(text, size);
+    return text;
+}
+
+// The FORMS statement from the middle to three quarters, filler around it:
+// search, brace check, statement walk and cut together cross the text.
+QString statementText(qsizetype size)
+{
+    QString text;
+    text.reserve(size + 256);
+    appendFiller(text, size / 2);
+    appendFormsStatement(text, size * 3 / 4);
+    appendFiller(text, size);
+    return text;
+}
+
+template <typename Call>
+void timeCalls(benchmark::State &state, const QString &text, Call call)
+{
+    double totalNs = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        call();
+        const auto end = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> elapsed = end - begin;
+        state.SetIterationTime(elapsed.count());
+        totalNs += elapsed.count() * 1e9;
+    }
+    state.counters["chars"] = double(text.size());
+    state.counters["ns_per_char"] = totalNs / double(state.iterations()) / double(text.size());
+}
+
+void BM_parse_multiline_part(benchmark::State &state)
+{
+    const QString text = multilineText(state.range(0));
+    const QString key = QStringLiteral("FORMS");
+    timeCalls(state, text, [&] { benchmark::DoNotOptimize(parse_multiline_part(text, key)); });
+}
+
+void BM_parse_part(benchmark::State &state)
+{
+    const QString text = partText(state.range(0));
+    timeCalls(state, text, [&] { benchmark::DoNotOptimize(parse_part(text)); });
+}
+
+// The removal functions edit their text: each round works on a private copy
+// made before the clock starts.
+template <typename Remove>
+void timeRemovals(benchmark::State &state, const QString &text, Remove remove)
+{
+    double totalNs = 0;
+    QString work;
+    for (auto _ : state) {
+        work = text;
+        work.detach();
+        const auto begin = std::chrono::steady_clock::now();
+        remove(work);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(work.constData());
+        const std::chrono::duration<double> elapsed = end - begin;
+        state.SetIterationTime(elapsed.count());
+        totalNs += elapsed.count() * 1e9;
+    }
+    if (work.size() == text.size())
+        state.SkipWithError("nothing was removed");
+    state.counters["chars"] = double(text.size());
+    state.counters["ns_per_char"] = totalNs / double(state.iterations()) / double(text.size());
+}
+
+void BM_remove_contents(benchmark::State &state)
+{
+    const QString text = contentsText(state.range(0));
+    const QString literal = QStringLiteral("DBFILE");
+    timeRemovals(state, text, [&](QString &work) { remove_contents(work, literal); });
+}
+
+void BM_remove_statement(benchmark::State &state)
+{
+    const QString text = statementText(state.range(0));
+    const QString key = QStringLiteral("FORMS");
+    timeRemovals(state, text, [&](QString &work) { remove_statement(work, key); });
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(kMi)->Arg(10 * kMi)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_parse_multiline_part)->Apply(sizes);
+BENCHMARK(BM_parse_part)->Apply(sizes);
+BENCHMARK(BM_remove_contents)->Apply(sizes);
+BENCHMARK(BM_remove_statement)->Apply(sizes);
+
+} // namespace
+
+BENCHMARK_MAIN();
