@@ -35,12 +35,12 @@ constexpr auto kLimit = 60s;
 class Countdown
 {
 public:
+    // Notifies under the lock: the waiter may destroy this object as soon
+    // as it can take the lock again.
     void arrive()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++count_;
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++count_;
         changed_.notify_all();
     }
     // Waits until `count` arrivals. On timeout the threads are stuck inside
@@ -242,15 +242,33 @@ TEST(TavoThread, RunsOnItsOwnThreadAndIsCurrentThere)
     EXPECT_EQ(fromStdThread, nullptr) << "a thread the library did not start has no Thread";
 }
 
+// Takes what it needs from its members before it says it has begun: by
+// then its destructor may run, and only the base's part waits for run().
+class SleepThenMark : public Tavo::Thread
+{
+public:
+    SleepThenMark(Countdown *entered, std::atomic<bool> *returned)
+        : entered_(entered), returned_(returned)
+    {
+    }
+    void run() override
+    {
+        std::atomic<bool> *returned = returned_;
+        entered_->arrive();
+        std::this_thread::sleep_for(50ms);
+        *returned = true;
+    }
+
+private:
+    Countdown *entered_;
+    std::atomic<bool> *returned_;
+};
+
 TEST(TavoThread, DestructorWaitsForRunToReturn)
 {
     std::atomic<bool> returned{false};
     Countdown entered;
-    auto thread = std::make_unique<FunctionThread>([&] {
-        entered.arrive();
-        std::this_thread::sleep_for(50ms);
-        returned = true;
-    });
+    auto thread = std::make_unique<SleepThenMark>(&entered, &returned);
     thread->start();
     entered.waitFor(1, "run() to begin");
     thread.reset();

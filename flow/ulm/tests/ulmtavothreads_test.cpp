@@ -45,12 +45,12 @@ constexpr auto kLimit = 60s;
 class Countdown
 {
 public:
+    // Notifies under the lock: the waiter may destroy this object as soon
+    // as it can take the lock again.
     void arrive()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++count_;
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++count_;
         changed_.notify_all();
     }
     // On timeout the threads are stuck inside the code under test and still
