@@ -1,76 +1,140 @@
+// The platform-scoped build settings of a project (CONFIG, LIBS, DEFINES,
+// INCLUDEPATH and the extra SOURCES and HEADERS), and the custom settings
+// whose keys come from the language's settings plug-in.
 #include "project.h"
 
-QString Project::config(const QString &) const
+#include "metadatabase.h"
+#include "pluginmanager.h"
+#include "projectsettingsinterface.h"
+#include "statements.h"
+
+namespace {
+
+const QString allScope = QStringLiteral("(all)");
+
+// The scopes in the order they are read and written.
+const QStringList &platformScopes()
 {
-    // stub: implemented by platform settings
-    return QString();
+    static const QStringList scopes{allScope, QStringLiteral("win32"), QStringLiteral("unix"),
+                                    QStringLiteral("mac")};
+    return scopes;
 }
 
-QString Project::libs(const QString &) const
+// The keyword prefixed by its scope, as it stands in the project file:
+// "LIBS" for "(all)", "win32:LIBS" for "win32".
+QString statementKey(const QString &scope, const QString &setting)
 {
-    // stub: implemented by platform settings
-    return QString();
+    if (scope == allScope)
+        return setting;
+    return scope + QLatin1Char(':') + setting;
 }
 
-QString Project::defines(const QString &) const
+} // namespace
+
+QString Project::config(const QString &platform) const
 {
-    // stub: implemented by platform settings
-    return QString();
+    return configs_.value(platform);
 }
 
-QString Project::includePath(const QString &) const
+QString Project::libs(const QString &platform) const
 {
-    // stub: implemented by platform settings
-    return QString();
+    return libs_.value(platform);
 }
 
-QString Project::customSetting(const QString &) const
+QString Project::defines(const QString &platform) const
 {
-    // stub: implemented by platform settings
-    return QString();
+    return defines_.value(platform);
 }
 
-void Project::setConfig(const QString &, const QString &)
+QString Project::includePath(const QString &platform) const
 {
-    // stub: implemented by platform settings
+    return includePaths_.value(platform);
 }
 
-void Project::setLibs(const QString &, const QString &)
+QString Project::customSetting(const QString &key) const
 {
-    // stub: implemented by platform settings
+    return customSettings_.value(key);
 }
 
-void Project::setDefines(const QString &, const QString &)
+void Project::setConfig(const QString &platform, const QString &value)
 {
-    // stub: implemented by platform settings
+    configs_.insert(platform, value);
 }
 
-void Project::setIncludePath(const QString &, const QString &)
+void Project::setLibs(const QString &platform, const QString &value)
 {
-    // stub: implemented by platform settings
+    libs_.insert(platform, value);
 }
 
-void Project::setCustomSetting(const QString &, const QString &)
+void Project::setDefines(const QString &platform, const QString &value)
 {
-    // stub: implemented by platform settings
+    defines_.insert(platform, value);
 }
 
-void Project::readPlatformSettings(const QString &, const QString &, QMap<QString, QString> &)
+void Project::setIncludePath(const QString &platform, const QString &value)
 {
-    // stub: implemented by platform settings
+    QString &stored = includePaths_[platform];
+    if (stored == value)
+        return;
+    stored = value;
+    modified_ = true;
 }
 
-void Project::writePlatformSettings(QString &, const QString &, const QMap<QString, QString> &)
+void Project::setCustomSetting(const QString &key, const QString &value)
 {
-    // stub: implemented by platform settings
+    customSettings_.insert(key, value);
+    modified_ = true;
 }
 
-void Project::removePlatformSettings(QString &, const QString &)
+void Project::readPlatformSettings(const QString &contents, const QString &setting,
+                                  QMap<QString, QString> &map)
 {
-    // stub: implemented by platform settings
+    for (const QString &scope : platformScopes())
+        map.insert(scope, parse_multiline_part(contents, statementKey(scope, setting)).join(QLatin1Char(' ')));
+}
+
+void Project::writePlatformSettings(QString &text, const QString &setting,
+                                   const QMap<QString, QString> &map)
+{
+    // With a language plug-in, the writer lists the project's source files
+    // under the plug-in's own keywords instead of the unscoped value.
+    const bool skipAll = (setting == QLatin1String("SOURCES") || setting == QLatin1String("HEADERS"))
+                         && MetaDataBase::languageInterface(language_);
+    for (const QString &scope : platformScopes()) {
+        if (skipAll && scope == allScope)
+            continue;
+        const auto it = map.constFind(scope);
+        if (it == map.constEnd() || it->isEmpty())
+            continue;
+        // A line end inside the value would end the statement early and
+        // leave the rest as a stray line, so the statement stays on one line.
+        QString value = *it;
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text += statementKey(scope, setting);
+        text += QLatin1String("\t+= ");
+        text += value;
+        text += QLatin1String("\n\n");
+    }
+}
+
+void Project::removePlatformSettings(QString &contents, const QString &setting)
+{
+    // Scoped keys go first: until they are gone, the first occurrence of the
+    // bare keyword may be the one inside "win32:LIBS", which starts no line.
+    static const QStringList order{QStringLiteral("win32"), QStringLiteral("unix"),
+                                   QStringLiteral("mac"), allScope};
+    for (const QString &scope : order)
+        remove_statement(contents, statementKey(scope, setting));
 }
 
 void Project::updateCustomSettings()
 {
-    // stub: implemented by platform settings
+    if (!settingsPluginManager_)
+        return;
+    ProjectSettingsInterface *iface = settingsPluginManager_->queryInterface(language_);
+    if (!iface)
+        return;
+    customSettingKeys_ = iface->customSettingNames();
+    customSettings_.clear();
+    iface->release();
 }
