@@ -1,24 +1,177 @@
+// Where the code of a project's objects is edited, and the insertion of new
+// functions into the project's main source file.
 #include "project.h"
 
-QString Project::qualifiedName(QObject *)
-{
-    // stub: implemented by object locations
-    return QString();
-}
+#include "formwindow.h"
+#include "languageinterface.h"
+#include "mainwindow.h"
+#include "metadatabase.h"
+#include "qwfforms.h"
+#include "sourceeditor.h"
+#include "sourcefile.h"
+#include "workspace.h"
 
-bool Project::hasParentObject(QObject *)
+#include <QFileInfo>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+const char sourceSuffix[] = " [Source]";
+
+// True when o is ancestor itself or lies below it in the object tree.
+bool isSelfOrDescendant(const QObject *o, const QObject *ancestor)
 {
-    // stub: implemented by object locations
+    for (const QObject *p = o; p; p = p->parent()) {
+        if (p == ancestor)
+            return true;
+    }
     return false;
 }
 
-QString Project::locationOfObject(QObject *)
+// The name under which a form's code is edited: the application object's
+// name for a fake form, the form window's own name otherwise. Null when the
+// fake form's object is no longer in the project.
+QString formLocationName(const Project *project, FormWindow *fw)
 {
-    // stub: implemented by object locations
+    if (!fw->isFakeForm())
+        return fw->objectName();
+    const QObject *appObject = project->objectForFakeForm(fw);
+    return appObject ? appObject->objectName() : QString();
+}
+
+// What a workspace window answers for o: a form window for the objects of
+// its form (and a fake one for its application object), a source editor for
+// the object it is bound to. Null when the window does not show o.
+QString windowLocation(Project *project, QWidget *window, QObject *o)
+{
+    if (FormWindow *fw = qobject_cast<FormWindow *>(window)) {
+        const bool shows = isSelfOrDescendant(o, fw)
+                || (fw->isFakeForm() && project->objectForFakeForm(fw) == o);
+        if (!shows)
+            return QString();
+        const QString name = formLocationName(project, fw);
+        return name.isNull() ? QString() : name + QLatin1String(sourceSuffix);
+    }
+    if (SourceEditor *editor = qobject_cast<SourceEditor *>(window)) {
+        if (!editor->editedObject() || editor->editedObject() != o)
+            return QString();
+        if (FormWindow *fw = editor->formWindow()) {
+            const QString name = formLocationName(project, fw);
+            return name.isNull() ? QString() : name + QLatin1String(sourceSuffix);
+        }
+        if (SourceFile *sf = editor->sourceFile())
+            return project->makeRelative(sf->fileName());
+    }
     return QString();
 }
 
-void Project::addAndEditFunction(const QString &, const QString &, bool)
+// A function's name: its declaration up to the first '('.
+QString functionName(const QString &declaration)
 {
-    // stub: implemented by object locations
+    const int paren = declaration.indexOf(QLatin1Char('('));
+    return paren < 0 ? declaration : declaration.left(paren);
+}
+
+} // namespace
+
+QString Project::qualifiedName(QObject *o)
+{
+    QString name = o->objectName();
+    for (QObject *p = o->parent(); p; p = p->parent()) {
+        name = p->objectName() + QLatin1Char('.') + name;
+        // The name is relative to the nearest application object.
+        if (objects_.contains(p))
+            break;
+    }
+    return name;
+}
+
+bool Project::hasParentObject(QObject *o)
+{
+    const QString name = o->objectName();
+    const char *className = o->metaObject()->className();
+    // Alike by name and class is enough; the designer asks this for copies.
+    for (QObject *appObject : std::as_const(objects_)) {
+        const QList<QObject *> descendants =
+                appObject->findChildren<QObject *>(Qt::FindChildrenRecursively);
+        for (QObject *d : descendants) {
+            if (d->objectName() == name && d->inherits(className))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString Project::locationOfObject(QObject *o)
+{
+    if (!o)
+        return QString();
+
+    if (MainWindow *mw = MainWindow::self) {
+        const QWidgetList windows = mw->workspace()->windowList();
+        for (QWidget *window : windows) {
+            const QString answer = windowLocation(this, window, o);
+            if (!answer.isNull())
+                return answer;
+        }
+    }
+
+    if (SourceFile *sf = qobject_cast<SourceFile *>(o); sf && sourceFiles_.contains(sf))
+        return makeRelative(sf->fileName());
+
+    if (!qwf_forms) {
+        qWarning("Project::locationOfObject: qwf_forms is NULL!");
+        return QString();
+    }
+    // Only widgets are keys; value() leaves the map as it is.
+    QWidget *widget = o->isWidgetType() ? static_cast<QWidget *>(o) : nullptr;
+    const QString path = widget ? qwf_forms->value(widget) : QString();
+    return makeRelative(path) + QLatin1String(sourceSuffix);
+}
+
+void Project::addAndEditFunction(const QString &signature, const QString &body,
+                                 bool showInEditor)
+{
+    const auto isMain = [](const SourceFile *sf) {
+        return QFileInfo(sf->fileName()).baseName() == QLatin1String("main");
+    };
+    const auto mainIt = std::find_if(sourceFiles_.cbegin(), sourceFiles_.cend(), isMain);
+    if (mainIt == sourceFiles_.cend())
+        return;
+    SourceFile *mainFile = *mainIt;
+
+    LanguageInterface *iface = MetaDataBase::languageInterface(language());
+    if (!iface)
+        return;
+
+    QList<LanguageInterface::Function> functions;
+    iface->listFunctions(mainFile->text(), &functions);
+
+    const QString name = functionName(signature);
+    const bool exists = std::any_of(functions.cbegin(), functions.cend(),
+            [&name](const LanguageInterface::Function &f) {
+                return functionName(f.declaration) == name;
+            });
+
+    if (!exists) {
+        QString text = mainFile->text();
+        const QString header = iface->functionHeader(QString(), name, QString(), QString());
+        // The parameters of the signature are left for the user to write.
+        if (!body.isEmpty())
+            text += QLatin1String("\n\n") + header + QLatin1String("()\n") + body
+                    + QLatin1String("\n");
+        else
+            text += QLatin1String("\n\n") + header + QLatin1String("()\n{\n\n}\n");
+        mainFile->setText(text);
+        if (SourceEditor *editor = mainFile->sourceEditor())
+            editor->refresh(false);
+    }
+
+    if (showInEditor) {
+        if (MainWindow::self)
+            MainWindow::self->editSource(mainFile);
+        if (SourceEditor *editor = mainFile->sourceEditor())
+            editor->setFunction(name, QString());
+    }
 }
