@@ -60,7 +60,7 @@ public:
         pthread_attr_t attr;
         checkPthread(pthread_attr_init(&attr), "pthread_attr_init");
         checkPthread(pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED),
-                "pthread_attr_setdetachstate");
+                     "pthread_attr_setdetachstate");
         // Set before the thread exists, so that a run() deleting its own
         // Thread sees it.
         state_ = state;

@@ -59,9 +59,8 @@ public:
 };
 
 void *ulm_tavo_thread_create_full_CPP(void *(*threadFunc)(void *), void *userData,
-                                      unsigned long /*stackSize*/, int /*joinable*/,
-                                      int /*bound*/, GThreadPriority /*priority*/,
-                                      GError ** /*error*/)
+                                      unsigned long /*stackSize*/, int /*joinable*/, int /*bound*/,
+                                      GThreadPriority /*priority*/, GError ** /*error*/)
 {
     // Should the base constructor throw, the new-expression frees the memory.
     UlmTavoThread *thread = new UlmTavoThread(threadFunc, userData);

@@ -4,7 +4,8 @@
 #include <stdio.h>
 #include <ulmtavothreads.h>
 
-struct box {
+struct box
+{
     void *mutex;
     void *cond;
     int value;

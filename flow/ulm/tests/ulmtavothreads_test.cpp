@@ -77,9 +77,9 @@ private:
 std::vector<void *> *const keptHandles = new std::vector<void *>;
 std::mutex keptHandlesMutex;
 
-void *createThread(void *(*func)(void *), void *data, unsigned long stackSize = 0,
-                   int joinable = 1, int bound = 0,
-                   GThreadPriority priority = G_THREAD_PRIORITY_NORMAL, GError **error = nullptr)
+void *createThread(void *(*func)(void *), void *data, unsigned long stackSize = 0, int joinable = 1,
+                   int bound = 0, GThreadPriority priority = G_THREAD_PRIORITY_NORMAL,
+                   GError **error = nullptr)
 {
     void *handle =
         ulm_tavo_thread_create_full(func, data, stackSize, joinable, bound, priority, error);
