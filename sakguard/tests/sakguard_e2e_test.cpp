@@ -48,7 +48,7 @@ Scenario pressOnce()
 
 Scenario launcher(const std::string &argv0, const std::string &path)
 {
-    Scenario s = pressOnce();
+    Scenario s;
     s.parentPath = "/opt/orvale/bin/ferrin";
     s.parentArgv0 = argv0;
     s.parentEnvironment = {"DISPLAY=:0", "PATH=" + path};
@@ -88,6 +88,11 @@ struct RefusalCase
     std::string report;
     std::string stdoutText;
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Refusal : public EndToEnd, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -171,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EndToEnd, LauncherRunningTheShellIsAccepted)
 {
-    const Outcome o = run(launcher("ambrel [ferrin]", "/opt/orvale/bin:/usr/bin"));
+    Scenario s = launcher("ambrel [ferrin]", "/opt/orvale/bin:/usr/bin");
+    s.steps = pressOnce().steps;
+    const Outcome o = run(s);
     EXPECT_EQ(o.report, "status 0");
     EXPECT_EQ(o.guardStdout, kLauncherMessage);
 }
