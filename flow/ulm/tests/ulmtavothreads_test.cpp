@@ -93,14 +93,14 @@ struct Probe
 {
     Countdown *done = nullptr;
     void *self = nullptr;
-    void *userData = nullptr;
+    int runs = 0; // a thread given another's data shows here
 };
 
 void *probeThread(void *arg)
 {
     auto *probe = static_cast<Probe *>(arg);
     probe->self = ulm_tavo_thread_self();
-    probe->userData = arg;
+    ++probe->runs;
     probe->done->arrive();
     return nullptr;
 }
@@ -223,7 +223,7 @@ TEST(UlmTavoThreadCreate, EveryArgumentCombinationGivesARunningThreadWithItsOwnH
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(row.handle, nullptr);
-        EXPECT_EQ(row.probe.userData, &row.probe) << "the function got its user data";
+        EXPECT_EQ(row.probe.runs, 1) << "the function ran once, with this row's user data";
         EXPECT_EQ(row.probe.self, row.handle) << "inside, self is the handle create returned";
         EXPECT_NE(row.handle, mainHandle);
         EXPECT_EQ(row.errorSlot, &sentinel) << "the error location is never written";
