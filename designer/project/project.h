@@ -28,6 +28,9 @@ class Project : public QObject
     Q_OBJECT
     // Tests reach the fields through this; see tests/support/projectaccess.h.
     friend struct ProjectTestAccess;
+    // The command-line tool reads the member lists and settings maps, which
+    // have no accessors, through this; see designer/tool/projectinspector.h.
+    friend class ProjectInspector;
 
 public:
     // --- Object and lifecycle ---
