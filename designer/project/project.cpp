@@ -96,8 +96,7 @@ QString Project::language() const
 
 void Project::setLanguage(const QString &lang)
 {
-    // Exact comparison: a null language differs from an empty one.
-    if (lang == language_ && lang.isNull() == language_.isNull())
+    if (lang == language_)
         return;
     language_ = lang;
     isCpp_ = isCppLanguage(language_);
