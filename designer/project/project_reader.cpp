@@ -1,6 +1,138 @@
+// Project::parse(): loading a project from its project file.
 #include "project.h"
+
+#include "formfile.h"
+#include "languageinterface.h"
+#include "metadatabase.h"
+#include "pixmapcollection.h"
+#include "sourcefile.h"
+#include "statements.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+// The whole file decoded from the locale's 8-bit encoding; false when it
+// cannot be opened.
+bool readProjectText(const QString &fileName, QString *text)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QStringDecoder decode(QStringConverter::System);
+    *text = decode(bytes);
+    return true;
+}
+
+// The characters parse_part() skips before the value.
+bool isValueLead(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('=') || c == QLatin1Char('\\') || c == QLatin1Char('+');
+}
+
+// A single-valued keyword: parse_part() of the text after the keyword's
+// first occurrence anywhere in contents. Only the stretch parse_part() can
+// read is handed to it, so that no keyword copies the rest of a long file.
+// False when the keyword does not occur.
+bool singleValue(const QString &contents, const QString &keyword, QString *value)
+{
+    const qsizetype at = contents.indexOf(keyword);
+    if (at < 0)
+        return false;
+    const qsizetype from = at + keyword.size();
+    qsizetype p = from;
+    while (p < contents.size() && isValueLead(contents.at(p)))
+        ++p;
+    qsizetype end = contents.indexOf(QLatin1Char('\n'), p);
+    if (end < 0)
+        end = contents.size();
+    *value = parse_part(contents.mid(from, end - from));
+    return true;
+}
+
+// Image names of the "images" directory beside the project file: files and
+// subdirectories, hidden ones and "." and ".." excepted, without regard to
+// case. False when there is no such directory.
+bool imagesDirectory(const QString &projectFile, QStringList *names)
+{
+    const QDir dir(QFileInfo(projectFile).absolutePath() + QLatin1String("/images"));
+    if (!dir.exists())
+        return false;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                              QDir::Name | QDir::IgnoreCase);
+    names->clear();
+    names->reserve(entries.size());
+    for (const QString &entry : entries)
+        names->append(QLatin1String("images/") + entry);
+    return true;
+}
+
+} // namespace
 
 void Project::parse()
 {
-    // stub: implemented by project file reader
+    QString contents;
+    if (!readProjectText(fileName_, &contents))
+        return;
+
+    projectName_ = QFileInfo(fileName_).baseName();
+
+    QString value;
+    if (singleValue(contents, QStringLiteral("LANGUAGE"), &value)) {
+        language_ = value;
+        isCpp_ = language_ == QLatin1String("C++");
+    }
+    if (singleValue(contents, QStringLiteral("DBFILE"), &value))
+        databaseDescription_ = value;
+
+    // Forms: "__APPOBJ" names are the fake forms of application objects,
+    // which those objects create themselves. Each form registers itself.
+    QStringList forms = parse_multiline_part(contents, QStringLiteral("FORMS"));
+    forms += parse_multiline_part(contents, QStringLiteral("INTERFACES"));
+    for (const QString &form : qAsConst(forms))
+        if (!form.startsWith(QLatin1String("__APPOBJ")))
+            new FormFile(form, false, this, nullptr);
+
+    if (singleValue(contents, QStringLiteral("TEMPLATE"), &value))
+        templateName_ = value;
+
+    readPlatformSettings(contents, QStringLiteral("CONFIG"), configs_);
+    readPlatformSettings(contents, QStringLiteral("LIBS"), libs_);
+    readPlatformSettings(contents, QStringLiteral("INCLUDEPATH"), includePaths_);
+    readPlatformSettings(contents, QStringLiteral("DEFINES"), defines_);
+    readPlatformSettings(contents, QStringLiteral("SOURCES"), platformSources_);
+    readPlatformSettings(contents, QStringLiteral("HEADERS"), platformHeaders_);
+
+    // Source files, under the keywords of the language's plug-in. Each
+    // registers itself with the project.
+    if (LanguageInterface *iface = MetaDataBase::languageInterface(language_)) {
+        QStringList keys;
+        iface->sourceKeys(keys);
+        for (const QString &key : qAsConst(keys)) {
+            const QStringList sources = parse_multiline_part(contents, key);
+            for (const QString &source : sources)
+                new SourceFile(source, false, this);
+        }
+    }
+
+    updateCustomSettings();
+    for (const QString &key : qAsConst(customSettingKeys_))
+        if (singleValue(contents, key, &value))
+            customSettings_.insert(key, value);
+
+    loadConnections();
+
+    // Images: without an IMAGES list, whatever the images directory holds;
+    // the file does not list those yet, so the project needs saving.
+    QStringList images = parse_multiline_part(contents, QStringLiteral("IMAGES"));
+    if (images.isEmpty() && imagesDirectory(fileName_, &images))
+        modified_ = true;
+    for (const QString &image : qAsConst(images))
+        pixmapCollection_->load(image);
 }

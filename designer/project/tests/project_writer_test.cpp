@@ -1,0 +1,691 @@
+// Saving a project: the exact text of the project file it writes, what it
+// keeps of the old file, which files it saves first, and what a failed
+// write leaves behind.
+#include "cpplanguage.h"
+#include "fixtures.h"
+#include "formfile.h"
+#include "metadatabase.h"
+#include "modalanswerer.h"
+#include "pixmapcollection.h"
+#include "project.h"
+#include "projectaccess.h"
+#include "projectfiles.h"
+#include "projectsettingsinterface.h"
+#include "scriptlanguage.h"
+#include "sourcefile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+const char buildDirectories[] = "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n";
+
+std::string str(const QString &s)
+{
+    return s.toStdString();
+}
+
+// The save failure warning answered with its only button; what it showed
+// stays in seen().
+ModalAnswerer::Answer pressOnlyButton()
+{
+    return [](QWidget *dialog) {
+        const SeenDialog seen = describeDialog(dialog);
+        if (!seen.buttons.isEmpty())
+            clickButton(dialog, seen.buttons.first());
+    };
+}
+
+// Projects on their own files (a main window exists, not in single-project
+// mode), with the C++ and Macro plug-ins and custom setting keys for C++.
+class ProjectWriterTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        settingsManager.addInterface(QStringLiteral("C++"), &settings);
+    }
+
+    std::unique_ptr<Project> openProject(const QString &relative,
+                                         const QString &language = QStringLiteral("C++"),
+                                         bool dummy = false)
+    {
+        return std::make_unique<Project>(path(relative), QString(), &settingsManager, dummy,
+                                         language);
+    }
+
+    QString text(const QString &relative) const { return QString::fromUtf8(readFile(relative)); }
+
+    CppLanguage cpp;
+    MacroLanguage macro;
+    ScopedLanguage cppRegistered{&cpp};
+    ScopedLanguage macroRegistered{&macro};
+    StaticProjectSettings settings{{QStringLiteral("VERSION"), QStringLiteral("RC_FILE")}};
+    QPluginManager<ProjectSettingsInterface> settingsManager;
+};
+
+// ---------------------------------------------------------------------------
+// A project whose file does not exist yet.
+
+struct NewProjectCase
+{
+    const char *name;
+    const char *language;
+    std::function<void(Project &, const QString &dir)> setUp;
+    bool onlyProjectFile;
+    const char *expected;
+};
+
+void PrintTo(const NewProjectCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NewProjectFile : public ProjectWriterTest, public testing::WithParamInterface<NewProjectCase>
+{
+};
+
+TEST_P(NewProjectFile, IsWrittenExactly)
+{
+    const NewProjectCase &c = GetParam();
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"), QLatin1String(c.language));
+    FormFileReaper reaper(*p);
+    c.setUp(*p, tmp.path());
+    p->setModified(true);
+    p->save(c.onlyProjectFile);
+    EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), std::string(c.expected));
+    EXPECT_FALSE(ProjectTestAccess::modified(*p)) << "a successful save clears modified";
+}
+
+void addSource(Project &p, const char *name)
+{
+    new SourceFile(QString::fromUtf8(name), false, &p);
+}
+
+void addForm(Project &p, const char *name)
+{
+    new FormFile(QString::fromUtf8(name), false, &p);
+}
+
+const NewProjectCase newProjectCases[] = {
+    {"CppProjectWithSourceAndForm", "C++",
+     [](Project &p, const QString &) {
+         addSource(p, "main.cpp");
+         addForm(p, "form1.ui");
+     },
+     false,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"
+     "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n"},
+    {"TwoFormsOnContinuedLines", "C++",
+     [](Project &p, const QString &) {
+         addForm(p, "a.ui");
+         addForm(p, "b.ui");
+     },
+     false,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"
+     "FORMS\t= a.ui \\\n\tb.ui\n\n"},
+    {"NoFormsNoFormsLine", "C++", [](Project &, const QString &) {}, false,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"},
+    {"EmptyTemplateAndLanguageLinesStay", "",
+     [](Project &p, const QString &) {
+         p.setTemplate(QLatin1String(""));
+         p.setConfig(QStringLiteral("(all)"), QString());
+     },
+     false, "TEMPLATE\t= \nLANGUAGE\t= \n\nunix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
+            "  OBJECTS_DIR = .obj\n}\n\n"},
+    {"DatabaseFileWithoutEmptyLine", "C++",
+     [](Project &p, const QString &) { p.setDatabaseDescription(QStringLiteral("x.db")); }, true,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\nDBFILE\t= x.db\n"},
+    {"ScopedSettingsInItemOrder", "C++",
+     [](Project &p, const QString &) {
+         p.setConfig(QStringLiteral("win32"), QStringLiteral("console"));
+         p.setLibs(QStringLiteral("unix"), QStringLiteral("-lm -lz"));
+         p.setDefines(QStringLiteral("(all)"), QStringLiteral("A=1"));
+         p.setIncludePath(QStringLiteral("mac"), QStringLiteral("inc"));
+         ProjectTestAccess::platformSources(p).insert(QStringLiteral("win32"),
+                                                       QStringLiteral("w.cpp"));
+         ProjectTestAccess::platformSources(p).insert(QStringLiteral("(all)"),
+                                                       QStringLiteral("dropped.cpp"));
+         ProjectTestAccess::platformHeaders(p).insert(QStringLiteral("unix"),
+                                                       QStringLiteral("u.h"));
+         // Not a scope of the file: never written.
+         p.setLibs(QStringLiteral("solaris"), QStringLiteral("-lsun"));
+     },
+     false,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "win32:CONFIG\t+= console\n\nunix:LIBS\t+= -lm -lz\n\nDEFINES\t+= A=1\n\n"
+     "mac:INCLUDEPATH\t+= inc\n\nwin32:SOURCES\t+= w.cpp\n\nunix:HEADERS\t+= u.h\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"},
+    {"SourcesGroupedByKeywordInOrder", "C++",
+     [](Project &p, const QString &dir) {
+         addSource(p, "main.cpp");
+         addSource(p, "a.h");
+         new SourceFile(dir + QStringLiteral("/src/b.cpp"), false, &p);
+         addSource(p, "c.test.hpp");
+     },
+     false,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"
+     "HEADERS\t+= a.h \\\n\tc.test.hpp\n\nSOURCES\t+= main.cpp \\\n\tsrc/b.cpp\n\n"},
+    {"PluginKeywordsAscending", "Macro",
+     [](Project &p, const QString &) {
+         addSource(p, "z.c");
+         addSource(p, "m.mac");
+     },
+     false,
+     "TEMPLATE\t= app\nLANGUAGE\t= Macro\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"
+     "MACROS\t+= m.mac\n\nSOURCES\t+= z.c\n\n"},
+    {"WithoutPluginSourcesAreSettingsOnly", "Pascal",
+     [](Project &p, const QString &) {
+         ProjectTestAccess::platformSources(p).insert(QStringLiteral("(all)"),
+                                                       QStringLiteral("a.pas"));
+         ProjectTestAccess::platformHeaders(p).insert(QStringLiteral("(all)"),
+                                                       QStringLiteral("a.inc"));
+         addSource(p, "b.pas");
+     },
+     false,
+     "TEMPLATE\t= app\nLANGUAGE\t= Pascal\n\nCONFIG\t+= qt warn_on release\n\n"
+     "SOURCES\t+= a.pas\n\nHEADERS\t+= a.inc\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"},
+    {"ImagesRelativeToTheProject", "C++",
+     [](Project &p, const QString &dir) {
+         ProjectTestAccess::pixmapCollection(p)->load(QStringLiteral("images/a.png"));
+         ProjectTestAccess::pixmapCollection(p)->load(dir + QStringLiteral("/images/b.png"));
+     },
+     false,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"
+     "IMAGES\t= images/a.png \\\n\timages/b.png\n\n"},
+    {"CustomSettingsInKeyOrderNonEmptyOnly", "C++",
+     [](Project &p, const QString &) {
+         p.updateCustomSettings();
+         p.setCustomSetting(QStringLiteral("VERSION"), QStringLiteral("1.0"));
+         p.setCustomSetting(QStringLiteral("RC_FILE"), QString());
+         p.setCustomSetting(QStringLiteral("NOT_A_KEY"), QStringLiteral("x"));
+         p.setDatabaseDescription(QStringLiteral("d.db"));
+     },
+     true,
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"
+     "DBFILE\t= d.db\nVERSION\t= 1.0\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, NewProjectFile, testing::ValuesIn(newProjectCases),
+                         [](const testing::TestParamInfo<NewProjectCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Saving again over a file the writer wrote.
+
+TEST_F(ProjectWriterTest, SavingAgainMovesTheBuildBlockBehindAndStaysStable)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    FormFileReaper reaper(*p);
+    addSource(*p, "main.cpp");
+    addForm(*p, "form1.ui");
+    p->setModified(true);
+    p->save(false);
+    ASSERT_TRUE(exists(QStringLiteral("demo.pro")));
+
+    const std::string again = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+                              "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n" +
+                              std::string(buildDirectories) + "\n\n";
+    for (int save = 2; save <= 4; ++save) {
+        p->setModified(true);
+        p->save(false);
+        EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), again) << "save number " << save;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What the kept part keeps of an old file, after loading the project from it.
+
+struct OldFileCase
+{
+    const char *name;
+    const char *old;
+    const char *expected;
+};
+
+void PrintTo(const OldFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OldProjectFile : public ProjectWriterTest, public testing::WithParamInterface<OldFileCase>
+{
+};
+
+TEST_P(OldProjectFile, KeepsWhatTheProjectDoesNotOwn)
+{
+    const OldFileCase &c = GetParam();
+    writeFile(QStringLiteral("demo.pro"), QByteArray(c.old));
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    FormFileReaper reaper(*p);
+    p->setModified(true);
+    p->save(true);
+    EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), std::string(c.expected))
+        << "old file:\n"
+        << c.old;
+}
+
+const OldFileCase oldFileCases[] = {
+    {"CommentScopeBlockAndTargetStay",
+     "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\nSOURCES += main.cpp\n"
+     "FORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\nSOURCES\t+= main.cpp\n\n"
+     "FORMS\t= form1.ui\n\n# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"},
+    {"ScopedAndUnscopedSettingsAreRegenerated",
+     "CONFIG\t+= qt\n\nwin32:CONFIG\t+= console\n\nunix:LIBS\t+= -lm\n\nDEFINES\t+= A\n\n"
+     "mac:INCLUDEPATH\t+= inc\n\nwin32:SOURCES\t+= w.cpp\n\nHEADERS\t+= h.h\n\nDESTDIR = d\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\nwin32:CONFIG\t+= console\n\n"
+     "unix:LIBS\t+= -lm\n\nDEFINES\t+= A\n\nmac:INCLUDEPATH\t+= inc\n\nwin32:SOURCES\t+= w.cpp\n\n"
+     "HEADERS\t+= h.h\n\nDESTDIR = d\n"},
+    {"StatementsInBracesAndCommentsStay",
+     "# CONFIG in a comment\nunix {\n  LIBS += -lx\n  FORMS = u.ui\n}\nDESTDIR = d\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"
+     "# CONFIG in a comment\nunix {\n  LIBS += -lx\n  FORMS = u.ui\n}\nDESTDIR = d\n"},
+    {"ContinuedStatementsLeaveWhole",
+     "FORMS\t= a.ui \\\n\tb.ui\n\nIMAGES\t= images/i.png \\\n\timages/j.png\nINTERFACES\t= c.ui\n"
+     "DESTDIR = d\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui \\\n\tc.ui\n\n"
+     "IMAGES\t= images/i.png \\\n\timages/j.png\n\nDESTDIR = d\n"},
+    {"SingleValuedKeywordsCutToTheLineEnd",
+     "# DBFILE moved\nDBFILE\t= x.db\nLANGUAGE = C++ # the language\nDESTDIR = d\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++ # the language\n\nDBFILE\t= moved\n# DBFILE\t= x.db\n"
+     "DESTDIR = d\n"},
+    {"CustomSettingLinesLeave", "RC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nVERSION\t= 1.0 beta\nRC_FILE\t= demo.rc\nTARGET = out\n"},
+    {"PluginSourceKeywordsAreNotKeptTwice",
+     "LANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\nDESTDIR = d\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\n"
+     "DESTDIR = d\n"},
+    {"BraceSourcesLiteralCut", "unix {SOURCES+=u.cpp}\nDESTDIR = d\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nunix DESTDIR = d\n"},
+    {"LeadingLineEndsLeave", "\n\n\nDESTDIR = d\n\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\n\n"},
+    {"EmptyOldFileGetsNoBuildBlock", "", "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"},
+    {"CarriageReturnsAreOrdinaryText", "DESTDIR = d\r\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, OldProjectFile, testing::ValuesIn(oldFileCases),
+                         [](const testing::TestParamInfo<OldFileCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Which files a save touches.
+
+TEST_F(ProjectWriterTest, UnmodifiedProjectFileSaveTouchesNothing)
+{
+    const QByteArray old = "TEMPLATE\t= app\nSOURCES\t+= main.cpp\n";
+    writeFile(QStringLiteral("demo.pro"), old);
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    FormFileReaper reaper(*p);
+    ASSERT_EQ(ProjectTestAccess::sourceFiles(*p).size(), 1);
+    SourceFile *sf = ProjectTestAccess::sourceFiles(*p).first();
+    sf->setText(QStringLiteral("int main() {}\n"));
+    QSignalSpy modifiedSignal(p.get(), &Project::projectModified);
+
+    p->save(true);
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")), old);
+    EXPECT_EQ(sf->writeCount(), 0) << "save(true) saves no source file";
+    EXPECT_FALSE(exists(QStringLiteral("main.cpp")));
+    EXPECT_EQ(modifiedSignal.count(), 0);
+
+    QFile::remove(path(QStringLiteral("demo.pro")));
+    p->save(true);
+    EXPECT_FALSE(exists(QStringLiteral("demo.pro"))) << "an unmodified project is not rewritten";
+}
+
+TEST_F(ProjectWriterTest, SuccessfulWriteClearsModifiedWithTheSignal)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    p->setModified(true);
+    QSignalSpy modifiedSignal(p.get(), &Project::projectModified);
+    p->save(true);
+    EXPECT_TRUE(exists(QStringLiteral("demo.pro")));
+    EXPECT_FALSE(ProjectTestAccess::modified(*p));
+    EXPECT_EQ(modifiedSignal.count(), 1);
+}
+
+TEST_F(ProjectWriterTest, DummyProjectSavesItsFilesButNoProjectFile)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"), QStringLiteral("C++"),
+                                             true);
+    FormFileReaper reaper(*p);
+    auto *sf = new SourceFile(path(QStringLiteral("main.cpp")), false, p.get());
+    sf->setText(QStringLiteral("int main() {}\n"));
+    auto *ff = new FormFile(path(QStringLiteral("form1.ui")), false, p.get());
+    ff->setModified(true);
+    p->setModified(true);
+
+    p->save(false);
+    EXPECT_EQ(sf->writeCount(), 1);
+    EXPECT_EQ(ff->writeCount(), 1);
+    EXPECT_TRUE(exists(QStringLiteral("main.cpp")));
+    EXPECT_TRUE(exists(QStringLiteral("form1.ui")));
+    EXPECT_FALSE(exists(QStringLiteral("demo.pro")));
+    EXPECT_TRUE(ProjectTestAccess::modified(*p)) << "nothing was written that clears it";
+}
+
+TEST_F(ProjectWriterTest, FailingSourceSaveStopsTheWholeSave)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    FormFileReaper reaper(*p);
+    auto *first = new SourceFile(QStringLiteral("first.cpp"), false, p.get());
+    first->setText(QStringLiteral("// first\n"));
+    // Its directory does not exist, so it cannot be written.
+    auto *failing = new SourceFile(QStringLiteral("missing/dir/x.cpp"), false, p.get());
+    failing->setText(QStringLiteral("// x\n"));
+    auto *later = new SourceFile(QStringLiteral("later.cpp"), false, p.get());
+    later->setText(QStringLiteral("// later\n"));
+    auto *ff = new FormFile(QStringLiteral("form1.ui"), false, p.get());
+    ff->setModified(true);
+    p->setModified(true);
+    QSignalSpy modifiedSignal(p.get(), &Project::projectModified);
+
+    p->save(false);
+    EXPECT_EQ(first->writeCount(), 1);
+    EXPECT_EQ(failing->writeCount(), 0);
+    EXPECT_EQ(later->writeCount(), 0) << "no file after the failing one is saved";
+    EXPECT_EQ(ff->writeCount(), 0) << "no form is saved";
+    EXPECT_FALSE(exists(QStringLiteral("demo.pro")));
+    EXPECT_TRUE(ProjectTestAccess::modified(*p));
+    EXPECT_EQ(modifiedSignal.count(), 0);
+}
+
+TEST_F(ProjectWriterTest, FailingFormSaveStopsBeforeTheProjectFile)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    FormFileReaper reaper(*p);
+    auto *failing = new FormFile(QStringLiteral("missing/a.ui"), false, p.get());
+    failing->setModified(true);
+    auto *later = new FormFile(QStringLiteral("b.ui"), false, p.get());
+    later->setModified(true);
+    p->setModified(true);
+
+    p->save(false);
+    EXPECT_EQ(later->writeCount(), 0);
+    EXPECT_FALSE(exists(QStringLiteral("demo.pro")));
+    EXPECT_TRUE(ProjectTestAccess::modified(*p));
+}
+
+// ---------------------------------------------------------------------------
+// A project file that cannot be written.
+
+// Saves p, which must fail to write its file: the warning is shown and
+// answered, modified stays set, and no signal is emitted.
+void expectSaveFailureWarning(Project &p)
+{
+    p.setModified(true);
+    QSignalSpy modifiedSignal(&p, &Project::projectModified);
+    ModalAnswerer answer(pressOnlyButton());
+    p.save(true);
+    ASSERT_EQ(answer.seen().size(), 1) << "one warning";
+    const SeenDialog &warning = answer.seen().first();
+    EXPECT_EQ(str(warning.className), "QMessageBox");
+    EXPECT_EQ(str(warning.title), "Save Project Failed");
+    EXPECT_EQ(str(warning.text),
+              "Couldn't write project file " + str(ProjectTestAccess::fileName(p)));
+    EXPECT_EQ(warning.buttons.size(), 1) << "one OK button";
+    EXPECT_EQ(str(warning.icon), "warning");
+    EXPECT_TRUE(ProjectTestAccess::modified(p)) << "the project still needs saving";
+    EXPECT_EQ(modifiedSignal.count(), 0);
+}
+
+const QByteArray oldProjectText = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= old.ui\n\n# mine\n";
+
+TEST_F(ProjectWriterTest, ProjectFilePathTakenByADirectoryWarns)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("demo.pro"))));
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    FormFileReaper reaper(*p);
+    expectSaveFailureWarning(*p);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("demo.pro"))).isDir());
+}
+
+TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes write-protected files; the read-only mount case covers it";
+    writeFile(QStringLiteral("demo.pro"), oldProjectText);
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    FormFileReaper reaper(*p);
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("demo.pro")),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    expectSaveFailureWarning(*p);
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")), oldProjectText);
+}
+
+TEST_F(ProjectWriterTest, WriteProtectedDirectoryWarnsAndLeavesTheFileUnchanged)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes in write-protected directories; the read-only mount case "
+                        "covers it";
+    writeFile(QStringLiteral("p/demo.pro"), oldProjectText);
+    std::unique_ptr<Project> p = openProject(QStringLiteral("p/demo.pro"));
+    FormFileReaper reaper(*p);
+    const QString dir = path(QStringLiteral("p"));
+    ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    expectSaveFailureWarning(*p);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(readFile(QStringLiteral("p/demo.pro")), oldProjectText);
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("demo.pro")});
+}
+
+// ---------------------------------------------------------------------------
+// The project file on a file system that refuses the write: a small tmpfs,
+// full or read-only, mounted in a private mount namespace of a child
+// process, so that the machine's own mounts never change.
+
+const char mountCaseVariable[] = "FORMPROJECT_TEST_MOUNT_CASE";
+const char mountDirVariable[] = "FORMPROJECT_TEST_MOUNT_DIR";
+const char parentNamespaceVariable[] = "FORMPROJECT_TEST_PARENT_MNTNS";
+const char unshareProgram[] = "/usr/bin/unshare";
+
+QString mountNamespace()
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt"));
+}
+
+class PrivateMountTest : public ProjectWriterTest, public testing::WithParamInterface<const char *>
+{
+protected:
+    // Runs the child test below for the case GetParam() under
+    // "unshare -m --propagation private"; skips where that is impossible.
+    void runChild()
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting a tmpfs in a private mount namespace needs root";
+        if (!QFileInfo(QString::fromLatin1(unshareProgram)).isExecutable())
+            GTEST_SKIP() << unshareProgram << " is not installed";
+        QProcess probe;
+        probe.start(QString::fromLatin1(unshareProgram),
+                    {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                     QStringLiteral("private"), QStringLiteral("/bin/true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0) {
+            probe.kill();
+            probe.waitForFinished(1000);
+            GTEST_SKIP() << "no private mount namespace here: "
+                         << probe.readAllStandardError().toStdString();
+        }
+
+        const QString dir = path(QStringLiteral("mnt"));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(mountCaseVariable), QLatin1String(GetParam()));
+        env.insert(QLatin1String(mountDirVariable), dir);
+        env.insert(QLatin1String(parentNamespaceVariable), mountNamespace());
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setStandardInputFile(QProcess::nullDevice());
+        child.start(QString::fromLatin1(unshareProgram),
+                    {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                     QStringLiteral("private"), QStringLiteral("--"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=PrivateMountChild.DISABLED_SaveFails")});
+        const bool finished = child.waitForFinished(60000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const std::string output = child.readAll().toStdString();
+        ASSERT_TRUE(finished) << "the child did not finish within 60 s:\n" << output;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[       OK ] PrivateMountChild.DISABLED_SaveFails"),
+                  std::string::npos)
+            << "the child test did not pass:\n"
+            << output;
+        // The mount lived and died with the child's namespace.
+        EXPECT_TRUE(QDir(dir).isEmpty()) << "the tmpfs was visible outside the child";
+    }
+};
+
+TEST_P(PrivateMountTest, SaveFailureLosesNothing)
+{
+    runChild();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystem, PrivateMountTest, testing::Values("full", "readonly"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "full" ? std::string("Full")
+                                                                      : std::string("ReadOnly");
+                         });
+
+// The child's part; run only by PrivateMountTest. It refuses to mount
+// anything unless it is in a mount namespace other than its parent's.
+class PrivateMountChild : public ProjectWriterTest
+{
+};
+
+TEST_F(PrivateMountChild, DISABLED_SaveFails)
+{
+    const QString which = qEnvironmentVariable(mountCaseVariable);
+    const QString dir = qEnvironmentVariable(mountDirVariable);
+    const QString parentNamespace = qEnvironmentVariable(parentNamespaceVariable);
+    ASSERT_FALSE(dir.isEmpty() || parentNamespace.isEmpty()) << "run by PrivateMountTest only";
+    ASSERT_NE(str(mountNamespace()), str(parentNamespace))
+        << "not in a private mount namespace: refusing to mount";
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs",
+                      MS_NOSUID | MS_NODEV, "size=64k,mode=0700"),
+              0)
+        << "mount: " << strerror(errno);
+
+    const QString proFile = dir + QStringLiteral("/demo.pro");
+    {
+        QFile f(proFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(oldProjectText), oldProjectText.size());
+    }
+    Project p(proFile, QString(), nullptr, false, QStringLiteral("C++"));
+    FormFileReaper reaper(p);
+    // Enough names that the new text would not fit in what is left.
+    for (int i = 0; i < 200; ++i)
+        new FormFile(QStringLiteral("forms/form%1.ui").arg(i), false, &p);
+
+    if (which == QLatin1String("full")) {
+        QFile filler(dir + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        int blocks = 0;
+        while (filler.write(block) == block.size() && filler.flush() && blocks < 1000)
+            ++blocks;
+        ASSERT_LT(blocks, 1000) << "the tmpfs did not fill up";
+        filler.close();
+    } else {
+        ASSERT_EQ(::mount(nullptr, QFile::encodeName(dir).constData(), nullptr,
+                          MS_REMOUNT | MS_RDONLY, nullptr),
+                  0)
+            << "remount: " << strerror(errno);
+    }
+
+    expectSaveFailureWarning(p);
+    QFile f(proFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), oldProjectText) << "the old file must stay byte for byte";
+    QStringList expectedEntries{QStringLiteral("demo.pro")};
+    if (which == QLatin1String("full"))
+        expectedEntries.append(QStringLiteral("filler"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name),
+              expectedEntries)
+        << "no half-written copy is left beside it";
+    ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+}
+
+// ---------------------------------------------------------------------------
+// Single-project mode: the saved temporary project goes back to the user.
+
+class SingleProjectSave : public TempDirTest
+{
+protected:
+    ScriptLanguage script;
+    ScopedLanguage scriptRegistered{&script};
+};
+
+TEST_F(SingleProjectSave, HandsTheProjectBackAfterWriting)
+{
+    ASSERT_EQ(MainWindow::self, nullptr) << "single-project mode needs no main window";
+    writeFile(QStringLiteral("calc.script"), "function f() {}\n");
+    Project p(path(QStringLiteral("calc.script")), QString(), nullptr, false,
+              QStringLiteral("Script"));
+    FormFileReaper reaper(p);
+    ASSERT_TRUE(p.singleProjectMode());
+    const QString proFile = ProjectTestAccess::fileName(p);
+    ASSERT_TRUE(proFile.startsWith(QString::fromLocal8Bit(qgetenv("HOME"))))
+        << str(proFile);
+    const int savesBefore = script.saveCount();
+
+    // Unmodified: the project file is left alone, the hand-over still runs.
+    const QByteArray tempText = [&] {
+        QFile f(proFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    p.save(true);
+    EXPECT_EQ(script.saveCount(), savesBefore + 1);
+    QFile f(proFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), tempText);
+    f.close();
+
+    // Modified: written, then handed over with the script copied back.
+    ASSERT_FALSE(ProjectTestAccess::sourceFiles(p).isEmpty());
+    ProjectTestAccess::sourceFiles(p).first()->setText(QStringLiteral("function g() {}\n"));
+    p.setModified(true);
+    p.save(false);
+    EXPECT_FALSE(ProjectTestAccess::modified(p));
+    EXPECT_EQ(script.saveCount(), savesBefore + 2);
+    EXPECT_EQ(readFile(QStringLiteral("calc.script")), QByteArray("function g() {}\n"));
+}
+
+} // namespace
