@@ -3,6 +3,12 @@
 // the figure at 10 Mi characters against the one at 1 Mi shows whether the
 // cost stays linear. Only the call is timed: the copy that the removal
 // functions edit is made outside the timed region.
+//
+// Each function runs "warm" (text left in the caches by the previous round)
+// and "cold" (caches flushed before each call). A 1 Mi text (2 MB) fits the
+// last-level cache and a 10 Mi one does not, so the warm ratio of the two
+// sizes also measures the memory hierarchy; the cold ratio compares both
+// sizes from main memory and isolates the cost of the scan itself.
 #include "statements.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +17,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -97,11 +105,22 @@ QString statementText(qsizetype size)
     return text;
 }
 
+// Writes a buffer well beyond any last-level cache, pushing the text out.
+void flushCaches()
+{
+    static std::vector<char> buffer(size_t(128) << 20);
+    static char fill = 0;
+    std::memset(buffer.data(), ++fill, buffer.size());
+    benchmark::ClobberMemory();
+}
+
 template <typename Call>
-void timeCalls(benchmark::State &state, const QString &text, Call call)
+void timeCalls(benchmark::State &state, const QString &text, bool cold, Call call)
 {
     double totalNs = 0;
     for (auto _ : state) {
+        if (cold)
+            flushCaches();
         const auto begin = std::chrono::steady_clock::now();
         call();
         const auto end = std::chrono::steady_clock::now();
@@ -113,29 +132,31 @@ void timeCalls(benchmark::State &state, const QString &text, Call call)
     state.counters["ns_per_char"] = totalNs / double(state.iterations()) / double(text.size());
 }
 
-void BM_parse_multiline_part(benchmark::State &state)
+void BM_parse_multiline_part(benchmark::State &state, bool cold)
 {
     const QString text = multilineText(state.range(0));
     const QString key = QStringLiteral("FORMS");
-    timeCalls(state, text, [&] { benchmark::DoNotOptimize(parse_multiline_part(text, key)); });
+    timeCalls(state, text, cold, [&] { benchmark::DoNotOptimize(parse_multiline_part(text, key)); });
 }
 
-void BM_parse_part(benchmark::State &state)
+void BM_parse_part(benchmark::State &state, bool cold)
 {
     const QString text = partText(state.range(0));
-    timeCalls(state, text, [&] { benchmark::DoNotOptimize(parse_part(text)); });
+    timeCalls(state, text, cold, [&] { benchmark::DoNotOptimize(parse_part(text)); });
 }
 
 // The removal functions edit their text: each round works on a private copy
 // made before the clock starts.
 template <typename Remove>
-void timeRemovals(benchmark::State &state, const QString &text, Remove remove)
+void timeRemovals(benchmark::State &state, const QString &text, bool cold, Remove remove)
 {
     double totalNs = 0;
     QString work;
     for (auto _ : state) {
         work = text;
         work.detach();
+        if (cold)
+            flushCaches();
         const auto begin = std::chrono::steady_clock::now();
         remove(work);
         const auto end = std::chrono::steady_clock::now();
@@ -150,29 +171,41 @@ void timeRemovals(benchmark::State &state, const QString &text, Remove remove)
     state.counters["ns_per_char"] = totalNs / double(state.iterations()) / double(text.size());
 }
 
-void BM_remove_contents(benchmark::State &state)
+void BM_remove_contents(benchmark::State &state, bool cold)
 {
     const QString text = contentsText(state.range(0));
     const QString literal = QStringLiteral("DBFILE");
-    timeRemovals(state, text, [&](QString &work) { remove_contents(work, literal); });
+    timeRemovals(state, text, cold, [&](QString &work) { remove_contents(work, literal); });
 }
 
-void BM_remove_statement(benchmark::State &state)
+void BM_remove_statement(benchmark::State &state, bool cold)
 {
     const QString text = statementText(state.range(0));
     const QString key = QStringLiteral("FORMS");
-    timeRemovals(state, text, [&](QString &work) { remove_statement(work, key); });
+    timeRemovals(state, text, cold, [&](QString &work) { remove_statement(work, key); });
 }
 
-void sizes(benchmark::internal::Benchmark *b)
+void warm(benchmark::internal::Benchmark *b)
 {
     b->Arg(kMi)->Arg(10 * kMi)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_parse_multiline_part)->Apply(sizes);
-BENCHMARK(BM_parse_part)->Apply(sizes);
-BENCHMARK(BM_remove_contents)->Apply(sizes);
-BENCHMARK(BM_remove_statement)->Apply(sizes);
+// Flushing costs far more than a call at 1 Mi, so the round count is fixed
+// instead of grown until the timed part fills the minimum time.
+void cold(benchmark::internal::Benchmark *b)
+{
+    warm(b);
+    b->Iterations(40);
+}
+
+BENCHMARK_CAPTURE(BM_parse_multiline_part, warm, false)->Apply(warm);
+BENCHMARK_CAPTURE(BM_parse_multiline_part, cold, true)->Apply(cold);
+BENCHMARK_CAPTURE(BM_parse_part, warm, false)->Apply(warm);
+BENCHMARK_CAPTURE(BM_parse_part, cold, true)->Apply(cold);
+BENCHMARK_CAPTURE(BM_remove_contents, warm, false)->Apply(warm);
+BENCHMARK_CAPTURE(BM_remove_contents, cold, true)->Apply(cold);
+BENCHMARK_CAPTURE(BM_remove_statement, warm, false)->Apply(warm);
+BENCHMARK_CAPTURE(BM_remove_statement, cold, true)->Apply(cold);
 
 } // namespace
 
