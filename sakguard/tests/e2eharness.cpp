@@ -250,10 +250,12 @@ struct Binaries
 
 void installGuard()
 {
-    // The real install rules, into the namespace's own /opt.
-    check(runQuietly({ORV_E2E_CMAKE, "--install", ORV_E2E_BUILD_DIR, "--prefix", "/opt/orvale",
-                      "--component", "sakguard"}) == 0,
-          "cmake --install of the sakguard component failed");
+    // The real install rules, into the namespace's own /opt. This folder's
+    // own script, unlike the top-level one, writes no manifest into the
+    // build tree.
+    check(runQuietly({ORV_E2E_CMAKE, "-DCMAKE_INSTALL_PREFIX=/opt/orvale",
+                      "-DCMAKE_INSTALL_COMPONENT=sakguard", "-P", ORV_E2E_INSTALL_SCRIPT}) == 0,
+          "installing the sakguard component failed");
     struct stat st;
     check(stat(kGuardPath, &st) == 0 && (st.st_mode & S_IXOTH), "installed sakguard missing");
     check(stat("/opt/orvale/share/man/man8/sakguard.8", &st) == 0, "installed man page missing");
