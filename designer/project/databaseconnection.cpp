@@ -1,43 +1,151 @@
 #include "databaseconnection.h"
 
+#include "databaseconnectioneditor.h"
 #include "designerdatabaseimpl.h"
+#include "project.h"
 
-DatabaseConnection::DatabaseConnection(Project *project)
-    : port(0), project(project), catalogLoaded(false), databaseInterface(nullptr)
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+// The name under which a connection lives in the SQL layer's registry:
+// "(default)" stands for the SQL layer's own default connection.
+QString registryName(const QString &name)
 {
-    // stub: implemented by database connections
+    if (name == QLatin1String("(default)"))
+        return QString::fromLatin1(QSqlDatabase::defaultConnection);
+    return name;
+}
+
+QString errorDetails(const QSqlError &error)
+{
+    return error.driverText() + QLatin1Char('\n') + error.databaseText();
+}
+
+// The warning after a failed retry. Returns 0 for "OK" (give up) and 1 for
+// "Cancel" (edit the connection again); closing the box counts as Cancel,
+// the Escape button.
+int askAfterFailedRetry(QWidget *parent, const QSqlError &error)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::tr("Connection"),
+                    QApplication::tr("Could not connect to the database.\n"
+                                     "Press 'OK' to continue or 'Cancel' to specify different\n"
+                                     "connection information.\n")
+                        + QLatin1Char('[') + errorDetails(error) + QLatin1String("]\n"),
+                    QMessageBox::NoButton, parent);
+    QPushButton *ok = box.addButton(QApplication::tr("&OK"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QApplication::tr("&Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok ? 0 : 1;
+}
+
+// Records why the open failed and detaches the connection, so that the next
+// open starts afresh from the driver.
+bool failOpen(DatabaseConnection &connection)
+{
+    connection.lastErrorText = errorDetails(connection.sqlDatabase.lastError());
+    connection.remove();
+    return false;
+}
+
+} // namespace
+
+// The port starts as the SQL layer's "driver's default" (-1): 0 would be a
+// port of its own, which a server driver rejects.
+DatabaseConnection::DatabaseConnection(Project *project)
+    : port(-1), project(project), catalogLoaded(false), databaseInterface(nullptr)
+{
 }
 
 DatabaseConnection::~DatabaseConnection()
 {
-    // stub: implemented by database connections
     delete databaseInterface;
 }
 
-bool DatabaseConnection::open(bool)
+bool DatabaseConnection::open(bool suppressDialog)
 {
-    // stub: implemented by database connections
-    return false;
+    const QString registry = registryName(name);
+    // A name already in the registry keeps the driver it was added with.
+    if (QSqlDatabase::contains(registry))
+        sqlDatabase = QSqlDatabase::database(registry, true);
+    else
+        sqlDatabase = QSqlDatabase::addDatabase(driver, registry);
+    sqlDatabase.setDatabaseName(databaseName);
+    sqlDatabase.setUserName(userName);
+    sqlDatabase.setPassword(password);
+    sqlDatabase.setHostName(hostName);
+    sqlDatabase.setPort(port);
+    bool opened = sqlDatabase.open();
+
+    if (suppressDialog) {
+        if (opened)
+            return true;
+        return failOpen(*this);
+    }
+
+    for (;;) {
+        if (!opened) {
+            DatabaseConnectionEditor editor(this, nullptr, nullptr, true, Qt::WindowFlags());
+            if (editor.exec() == 0)
+                return failOpen(*this);
+        }
+        // The editor may have changed the login data; the database stays.
+        sqlDatabase.setUserName(userName);
+        sqlDatabase.setPassword(password);
+        sqlDatabase.setHostName(hostName);
+        sqlDatabase.setPort(port);
+        opened = sqlDatabase.open();
+        if (opened)
+            return true;
+        QWidget *parent = project ? project->messageBoxParent() : nullptr;
+        if (askAfterFailedRetry(parent, sqlDatabase.lastError()) == 0)
+            return failOpen(*this);
+    }
 }
 
 void DatabaseConnection::close()
 {
-    // stub: implemented by database connections
+    if (catalogLoaded && sqlDatabase.isValid())
+        sqlDatabase.close();
 }
 
 void DatabaseConnection::remove()
 {
-    // stub: implemented by database connections
+    // Our handle goes first, so that the registry entry is not still in use.
+    sqlDatabase = QSqlDatabase();
+    QSqlDatabase::removeDatabase(registryName(name));
 }
 
 bool DatabaseConnection::refreshCatalog()
 {
-    // stub: implemented by database connections
-    return false;
+    if (catalogLoaded)
+        return true;
+    if (!open(true))
+        return false;
+    tables = sqlDatabase.tables(QSql::TableType(QSql::Tables | QSql::Views));
+    fields.clear();
+    for (const QString &table : std::as_const(tables)) {
+        const QSqlRecord record = sqlDatabase.record(table);
+        QStringList names;
+        names.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            names.append(record.fieldName(i));
+        fields.insert(table, names);
+    }
+    catalogLoaded = true;
+    sqlDatabase.close();
+    return true;
 }
 
 DesignerDatabaseImpl *DatabaseConnection::iFace()
 {
-    // stub: implemented by database connections
-    return nullptr;
+    if (!databaseInterface)
+        databaseInterface = new DesignerDatabaseImpl(this);
+    return databaseInterface;
 }

@@ -2,69 +2,107 @@
 
 #include "databaseconnection.h"
 
-QString Project::databaseDescription() const
+namespace {
+
+// Names compare exactly: a null name is not the empty name.
+bool sameName(const QString &a, const QString &b)
 {
-    // stub: implemented by database connections
-    return QString();
+    return a.isNull() == b.isNull() && a == b;
 }
 
-void Project::setDatabaseDescription(const QString &)
+} // namespace
+
+QString Project::databaseDescription() const
 {
-    // stub: implemented by database connections
+    return databaseDescription_;
+}
+
+void Project::setDatabaseDescription(const QString &db)
+{
+    databaseDescription_ = db;
 }
 
 QList<DatabaseConnection *> Project::databaseConnections() const
 {
-    // stub: implemented by database connections
-    return QList<DatabaseConnection *>();
+    return databaseConnections_;
 }
 
-void Project::setDatabaseConnections(const QList<DatabaseConnection *> &)
+void Project::setDatabaseConnections(const QList<DatabaseConnection *> &lst)
 {
-    // stub: implemented by database connections
+    databaseConnections_ = lst;
 }
 
-void Project::addDatabaseConnection(DatabaseConnection *)
+void Project::addDatabaseConnection(DatabaseConnection *conn)
 {
-    // stub: implemented by database connections
+    databaseConnections_.append(conn);
+    modified_ = true;
 }
 
-void Project::removeDatabaseConnection(const QString &)
+void Project::removeDatabaseConnection(const QString &conn)
 {
-    // stub: implemented by database connections
+    for (qsizetype i = 0; i < databaseConnections_.size(); ++i) {
+        DatabaseConnection *c = databaseConnections_.at(i);
+        if (sameName(c->name, conn)) {
+            c->remove();
+            databaseConnections_.removeAt(i);
+            delete c;
+            return;
+        }
+    }
 }
 
-DatabaseConnection *Project::databaseConnection(const QString &)
+DatabaseConnection *Project::databaseConnection(const QString &name)
 {
-    // stub: implemented by database connections
+    for (DatabaseConnection *c : std::as_const(databaseConnections_)) {
+        if (sameName(c->name, name))
+            return c;
+    }
     return nullptr;
 }
 
 QStringList Project::databaseConnectionList()
 {
-    // stub: implemented by database connections
-    return QStringList();
+    QStringList names;
+    names.reserve(databaseConnections_.size());
+    for (const DatabaseConnection *c : std::as_const(databaseConnections_))
+        names.append(c->name);
+    return names;
 }
 
-QStringList Project::databaseTableList(const QString &)
+QStringList Project::databaseTableList(const QString &connection)
 {
-    // stub: implemented by database connections
-    return QStringList();
+    const DatabaseConnection *c = databaseConnection(connection);
+    return c ? c->tables : QStringList();
 }
 
-QStringList Project::databaseFieldList(const QString &, const QString &)
+QStringList Project::databaseFieldList(const QString &connection, const QString &table)
 {
-    // stub: implemented by database connections
-    return QStringList();
+    const DatabaseConnection *c = databaseConnection(connection);
+    return c ? c->fields.value(table) : QStringList();
 }
 
-bool Project::openDatabase(const QString &, bool)
+namespace {
+
+// Opening and closing by name: an empty name also finds "(default)", but a
+// connection really named "" comes first.
+DatabaseConnection *connectionToOpen(Project &project, const QString &connection)
 {
-    // stub: implemented by database connections
-    return false;
+    DatabaseConnection *c = project.databaseConnection(connection);
+    if (!c && connection.isEmpty())
+        c = project.databaseConnection(QStringLiteral("(default)"));
+    return c;
 }
 
-void Project::closeDatabase(const QString &)
+} // namespace
+
+bool Project::openDatabase(const QString &connection, bool suppressDialog)
 {
-    // stub: implemented by database connections
+    DatabaseConnection *c = connectionToOpen(*this, connection);
+    return c ? c->open(suppressDialog) : false;
+}
+
+void Project::closeDatabase(const QString &connection)
+{
+    if (DatabaseConnection *c = connectionToOpen(*this, connection))
+        c->close();
 }
