@@ -84,6 +84,11 @@ struct RefusedRemoval
     bool modifiedBefore;
 };
 
+void PrintTo(const RefusedRemoval &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RefusedRemovalTest : public ProjectFixture,
                            public ::testing::WithParamInterface<RefusedRemoval>
 {
@@ -233,6 +238,11 @@ struct FindCase
     int skip;
     int expected;
 };
+
+void PrintTo(const FindCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FindTest : public ProjectFixture, public ::testing::WithParamInterface<FindCase>
 {
