@@ -49,7 +49,8 @@ bool copyToStdout(const std::string &path)
     ssize_t n;
     while ((n = read(fd, buffer, sizeof buffer)) > 0) {
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
+            const ssize_t w =
+                write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {

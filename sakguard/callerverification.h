@@ -175,8 +175,8 @@ inline int launcher_decision(const std::string &commandText, bool hasSearchPath,
                              const std::string &searchPath)
 {
     const bool shellCommand = commandText == kLauncherCommandLine;
-    const bool trustedPath =
-        hasSearchPath && searchPath.compare(0, sizeof kSearchPathPrefix - 1, kSearchPathPrefix) == 0;
+    const bool trustedPath = hasSearchPath && searchPath.compare(0, sizeof kSearchPathPrefix - 1,
+                                                                 kSearchPathPrefix) == 0;
     return shellCommand && trustedPath ? kCallerAccepted : kLauncherRefused;
 }
 

@@ -52,21 +52,20 @@ pid_t spawnShell(const char *shell, const char *cmd, const char *const envp[], i
     sigset_t allSignals;
     sigemptyset(&noSignals);
     sigfillset(&allSignals);
-    bool ready = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY,
-                                                  0) == 0 &&
-                 posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO) == 0 &&
-                 posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
-                 posix_spawnattr_setsigmask(&attributes, &noSignals) == 0 &&
-                 posix_spawnattr_setsigdefault(&attributes, &allSignals) == 0 &&
-                 posix_spawnattr_setflags(&attributes,
-                                          POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    bool ready =
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
+        posix_spawnattr_setsigmask(&attributes, &noSignals) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &allSignals) == 0 &&
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
 
     pid_t pid = -1;
     if (ready) {
         char *const argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
                               const_cast<char *>(cmd), nullptr};
-        if (posix_spawn(&pid, shell, &actions, &attributes, argv, const_cast<char *const *>(envp)) !=
-            0)
+        if (posix_spawn(&pid, shell, &actions, &attributes, argv,
+                        const_cast<char *const *>(envp)) != 0)
             pid = -1;
     }
     posix_spawnattr_destroy(&attributes);

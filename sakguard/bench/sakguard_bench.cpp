@@ -97,9 +97,8 @@ void BM_WaitingCpu(benchmark::State &state)
     double cpuPerSecond = 0;
     for (auto _ : state) {
         std::atomic<bool> stop{false};
-        std::thread waiter([&] {
-            orv_sak::wait_for_sak(fifo.path(), me, [&] { return stop.load(); });
-        });
+        std::thread waiter(
+            [&] { orv_sak::wait_for_sak(fifo.path(), me, [&] { return stop.load(); }); });
         int writer = open(fifo.path(), O_WRONLY | O_CLOEXEC); // lets the wait's open return
         if (!writerAttached) {
             std::this_thread::sleep_for(5ms);
@@ -110,7 +109,8 @@ void BM_WaitingCpu(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(200ms);
         const double used = threadCpuSeconds(waiter.native_handle()) - before;
-        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuPerSecond = used / waited;
 
         // End the wait: a message while stop is set is accepted.
@@ -125,7 +125,12 @@ void BM_WaitingCpu(benchmark::State &state)
     }
     state.counters["cpu_per_second"] = cpuPerSecond;
 }
-BENCHMARK(BM_WaitingCpu)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaitingCpu)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

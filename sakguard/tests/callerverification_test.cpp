@@ -154,14 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
         LauncherCase{"noEnvironFile", kShellCmdline, std::nullopt, 4},
         LauncherCase{"lowerCaseName", kShellCmdline, "path=/opt/orvale/bin\0"s, 4},
         LauncherCase{"nameNotAtEntryStart", kShellCmdline, "XPATH=/opt/orvale/bin\0"s, 4},
-        LauncherCase{"lastPathWins", kShellCmdline,
-                     "PATH=/opt/orvale/bin\0PATH=/usr/bin\0"s, 4},
+        LauncherCase{"lastPathWins", kShellCmdline, "PATH=/opt/orvale/bin\0PATH=/usr/bin\0"s, 4},
         LauncherCase{"lastPathWinsTheOtherWay", kShellCmdline,
                      "PATH=/usr/bin\0PATH=/opt/orvale/bin\0"s, 0},
         LauncherCase{"lastEntryWithoutNulIgnored", kShellCmdline, "PATH=/opt/orvale/bin"s, 4},
         LauncherCase{"entryOf8191BytesExamined", kShellCmdline, kPadTo8191 + "\0"s, 0},
-        LauncherCase{"entryOf8192BytesStopsTheScan", kShellCmdline,
-                     kPadTo8191 + "y\0"s, 4},
+        LauncherCase{"entryOf8192BytesStopsTheScan", kShellCmdline, kPadTo8191 + "y\0"s, 4},
         LauncherCase{"earlierPathKeptWhenLongEntryStops", kShellCmdline,
                      "PATH=/opt/orvale/bin\0"s + std::string(8192, 'z') + "\0PATH=/usr\0"s, 0},
         LauncherCase{"entriesAfterLongEntryIgnored", kShellCmdline,
@@ -190,7 +188,8 @@ TEST(RealProc, ATestProgramOutsideThePrefixIsRefused)
                                               [&](const char *m) { messages += m; }),
               2);
     EXPECT_EQ(messages, kPathMessage);
-    EXPECT_EQ(orv_sak::read_executable_target("/proc", getpid()), fs::read_symlink("/proc/self/exe"));
+    EXPECT_EQ(orv_sak::read_executable_target("/proc", getpid()),
+              fs::read_symlink("/proc/self/exe"));
 }
 
 struct CommandTextCase
@@ -212,15 +211,15 @@ TEST_P(CommandText, IsTheFirstLineUpToItsFirstNul)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandText,
-    ::testing::Values(
-        CommandTextCase{"empty", "", ""},
-        CommandTextCase{"firstArgument", "ambrel [ferrin]\0x\0"s, "ambrel [ferrin]"},
-        CommandTextCase{"newlineEndsTheLine", "ab\ncd\0"s, "ab\n"},
-        CommandTextCase{"nulBeforeNewline", "ab\0c\nd"s, "ab"},
-        CommandTextCase{"leadingNul", "\0ambrel"s, ""},
-        CommandTextCase{"cutAt8191Bytes", std::string(9000, 'a'), std::string(8191, 'a')},
-        CommandTextCase{"nulAfter8191BytesNotSeen", std::string(8191, 'a') + "\0"s,
-                        std::string(8191, 'a')}),
+    ::testing::Values(CommandTextCase{"empty", "", ""},
+                      CommandTextCase{"firstArgument", "ambrel [ferrin]\0x\0"s, "ambrel [ferrin]"},
+                      CommandTextCase{"newlineEndsTheLine", "ab\ncd\0"s, "ab\n"},
+                      CommandTextCase{"nulBeforeNewline", "ab\0c\nd"s, "ab"},
+                      CommandTextCase{"leadingNul", "\0ambrel"s, ""},
+                      CommandTextCase{"cutAt8191Bytes", std::string(9000, 'a'),
+                                      std::string(8191, 'a')},
+                      CommandTextCase{"nulAfter8191BytesNotSeen", std::string(8191, 'a') + "\0"s,
+                                      std::string(8191, 'a')}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The documented reading steps, written out plainly for comparison: split at
@@ -244,8 +243,8 @@ std::optional<std::string> modelSearchPath(const std::string &environ)
 TEST(SearchPathScanner, AgreesWithTheModelWhateverThePieces)
 {
     std::mt19937 random(20261220);
-    const std::vector<std::string> words = {"PATH=", "/opt/orvale/bin", "A=", "x", ":", "PAT",
-                                            "H=", std::string(1, '\0')};
+    const std::vector<std::string> words = {"PATH=", "/opt/orvale/bin",   "A=", "x", ":", "PAT",
+                                            "H=",    std::string(1, '\0')};
     for (int round = 0; round < 400; ++round) {
         std::string environ;
         const int count = int(random() % 40);
@@ -259,7 +258,8 @@ TEST(SearchPathScanner, AgreesWithTheModelWhateverThePieces)
         orv_sak::SearchPathScanner scanner;
         std::size_t offset = 0;
         while (offset < environ.size()) {
-            const std::size_t piece = std::min<std::size_t>(1 + random() % 9000, environ.size() - offset);
+            const std::size_t piece =
+                std::min<std::size_t>(1 + random() % 9000, environ.size() - offset);
             if (!scanner.feed(environ.data() + offset, piece))
                 break;
             offset += piece;

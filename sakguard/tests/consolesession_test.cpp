@@ -24,7 +24,7 @@ namespace {
 // Stands in for the helper tools: fixed outputs, and a record of what ran.
 struct FakeTools
 {
-    std::optional<QString> list = QString();       // nullopt: the tool could not be started
+    std::optional<QString> list = QString(); // nullopt: the tool could not be started
     std::optional<QString> foreground = QString();
     std::vector<std::string> ran;
 
@@ -32,7 +32,8 @@ struct FakeTools
     {
         return [this](const char *cmd) {
             ran.emplace_back(cmd);
-            const std::optional<QString> &out = std::string(cmd) == "halvoctl list" ? list : foreground;
+            const std::optional<QString> &out =
+                std::string(cmd) == "halvoctl list" ? list : foreground;
             return out ? *out : QStringLiteral("ERROR");
         };
     }
@@ -40,8 +41,8 @@ struct FakeTools
 
 TEST(SessionList, SplitsRecordsAtTabsAndFieldsAtCommas)
 {
-    const QList<SessionRecord> sessions =
-        orv_sak::parse_session_list(QStringLiteral("ok\t\t:0,vt7,user\t:1,,x\tvt8,:2\t:3\t:4,vt9\n"));
+    const QList<SessionRecord> sessions = orv_sak::parse_session_list(
+        QStringLiteral("ok\t\t:0,vt7,user\t:1,,x\tvt8,:2\t:3\t:4,vt9\n"));
     ASSERT_EQ(sessions.size(), 4) << "the status word and the record not starting with ':' go";
     EXPECT_EQ(sessions[0].display, QStringLiteral(":0"));
     EXPECT_EQ(sessions[0].terminal, QStringLiteral("vt7"));
@@ -78,22 +79,19 @@ TEST_P(TerminalNumber, IsOneDecimalIntegerWithWhiteSpaceAround)
     EXPECT_EQ(number, c.number.value_or(-12345)) << '"' << c.text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TerminalNumber,
-                         ::testing::Values(NumberCase{"8\n", 8}, NumberCase{" \t7 \r\n", 7},
-                                           NumberCase{"12", 12}, NumberCase{"+3", 3},
-                                           NumberCase{"-1", -1}, NumberCase{"007", 7},
-                                           NumberCase{"2147483647", 2147483647},
-                                           NumberCase{"-2147483648", -2147483647 - 1},
-                                           NumberCase{"2147483648", std::nullopt},
-                                           NumberCase{"99999999999999999999", std::nullopt},
-                                           NumberCase{"", std::nullopt},
-                                           NumberCase{"\n", std::nullopt},
-                                           NumberCase{"ERROR", std::nullopt},
-                                           NumberCase{"7x", std::nullopt},
-                                           NumberCase{"7 8", std::nullopt},
-                                           NumberCase{"0x7", std::nullopt},
-                                           NumberCase{"+", std::nullopt},
-                                           NumberCase{"\xa0" "7", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalNumber,
+    ::testing::Values(
+        NumberCase{"8\n", 8}, NumberCase{" \t7 \r\n", 7}, NumberCase{"12", 12}, NumberCase{"+3", 3},
+        NumberCase{"-1", -1}, NumberCase{"007", 7}, NumberCase{"2147483647", 2147483647},
+        NumberCase{"-2147483648", -2147483647 - 1}, NumberCase{"2147483648", std::nullopt},
+        NumberCase{"99999999999999999999", std::nullopt}, NumberCase{"", std::nullopt},
+        NumberCase{"\n", std::nullopt}, NumberCase{"ERROR", std::nullopt},
+        NumberCase{"7x", std::nullopt}, NumberCase{"7 8", std::nullopt},
+        NumberCase{"0x7", std::nullopt}, NumberCase{"+", std::nullopt},
+        NumberCase{"\xa0"
+                   "7",
+                   std::nullopt}));
 
 TEST(TerminalName, IsVtAndTheNumber)
 {
@@ -149,14 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"emptyDisplay", "", kTwoSessions, kEight, false, false},
         ConsoleCase{"emptyDisplayNobodyInFront", "", kTwoSessions, QStringLiteral("3"), false,
                     true},
-        ConsoleCase{"laterRecordForTheSameTerminalWins", ":0",
-                    QStringLiteral(":0,vt8\t:1,vt8"), kEight, true, false},
+        ConsoleCase{"laterRecordForTheSameTerminalWins", ":0", QStringLiteral(":0,vt8\t:1,vt8"),
+                    kEight, true, false},
         ConsoleCase{"laterRecordWinsTheOtherWay", ":1", QStringLiteral(":0,vt8\t:1,vt8"), kEight,
                     true, true},
         ConsoleCase{"trailingNewlineHidesTheTerminal", ":1", QStringLiteral(":0,vt7\t:1,vt8\n"),
                     kEight, true, false},
-        ConsoleCase{"terminalComparedWhole", ":1", QStringLiteral(":0,vt7\t:1,VT8,x"), kEight,
-                    true, false},
+        ConsoleCase{"terminalComparedWhole", ":1", QStringLiteral(":0,vt7\t:1,VT8,x"), kEight, true,
+                    false},
         ConsoleCase{"oneFieldRecordNamesNoTerminal", ":0", QStringLiteral(":0\t:1,vt9"), kEight,
                     true, false},
         ConsoleCase{"recordNotADisplayIgnored", ":5", QStringLiteral("5,vt8\t:0,vt7"), kEight,
@@ -257,7 +255,8 @@ TEST_F(ExecTest, GivesTheHelperOnlyTheTrustedSearchPath)
         QStringLiteral("PATH=/opt/orvale/bin:/usr/sbin:/usr/bin:/sbin:/bin\n")))
         << environment.toStdString();
     for (const QString &line : environment.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        EXPECT_TRUE(line.startsWith(QStringLiteral("PATH=")) || line.startsWith(QStringLiteral("PWD=")))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("PATH=")) ||
+                    line.startsWith(QStringLiteral("PWD=")))
             << "unexpected entry from the caller: " << line.toStdString();
     }
 }
@@ -270,9 +269,9 @@ TEST_F(ExecTest, KeepsOurDescriptorsAndInputFromTheHelper)
     const int leaked = fcntl(opened, F_DUPFD, 40);
     close(opened);
     ASSERT_GE(leaked, 40);
-    const QString probe = exec(
-        (std::string("test -e /proc/self/fd/") + std::to_string(leaked) + " && echo open || echo closed")
-            .c_str());
+    const QString probe = exec((std::string("test -e /proc/self/fd/") + std::to_string(leaked) +
+                                " && echo open || echo closed")
+                                   .c_str());
     close(leaked);
     EXPECT_EQ(probe, QStringLiteral("closed\n"));
     EXPECT_EQ(exec("readlink /proc/self/fd/0"), QStringLiteral("/dev/null\n"));
@@ -283,7 +282,8 @@ TEST_F(ExecTest, ReportsAShellThatCannotStart)
     const char *const environment[] = {"PATH=/bin", nullptr};
     EXPECT_EQ(orv_sak::run_shell_command((dir_ / "no-shell").c_str(), "true", environment),
               QStringLiteral("ERROR"));
-    EXPECT_EQ(orv_sak::run_shell_command("/bin/sh", "echo ok", environment), QStringLiteral("ok\n"));
+    EXPECT_EQ(orv_sak::run_shell_command("/bin/sh", "echo ok", environment),
+              QStringLiteral("ok\n"));
 }
 
 TEST_F(ExecTest, ReadCommandOutputStopsAtEndOfStream)

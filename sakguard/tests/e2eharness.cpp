@@ -26,11 +26,26 @@ using namespace std::chrono_literals;
 
 namespace orv_sak_e2e {
 
-Step await_waiting() { return {Step::AwaitWaiting, {}, 0}; }
-Step send(const std::string &bytes) { return {Step::Send, bytes, 0}; }
-Step sak() { return send("SAK\n\r"); }
-Step set_foreground(const std::string &reply) { return {Step::SetForeground, reply, 0}; }
-Step await_foreground_runs(int count) { return {Step::AwaitForeground, {}, count}; }
+Step await_waiting()
+{
+    return {Step::AwaitWaiting, {}, 0};
+}
+Step send(const std::string &bytes)
+{
+    return {Step::Send, bytes, 0};
+}
+Step sak()
+{
+    return send("SAK\n\r");
+}
+Step set_foreground(const std::string &reply)
+{
+    return {Step::SetForeground, reply, 0};
+}
+Step await_foreground_runs(int count)
+{
+    return {Step::AwaitForeground, {}, count};
+}
 
 namespace {
 
@@ -227,8 +242,7 @@ private:
     void command(const std::string &line)
     {
         const std::string text = line + "\n";
-        check(write(commands_, text.data(), text.size()) == ssize_t(text.size()),
-              "write to relay");
+        check(write(commands_, text.data(), text.size()) == ssize_t(text.size()), "write to relay");
     }
     void expect(const std::string &answer, const std::string &what)
     {
@@ -404,8 +418,8 @@ void runStep(const Step &step, const Guard &g, Relay *relay)
             },
             kStepTimeout);
         errno = 0;
-        check(waiting && !gone, gone ? "the guard ended instead of waiting"
-                                     : "the guard never blocked in its read");
+        check(waiting && !gone,
+              gone ? "the guard ended instead of waiting" : "the guard never blocked in its read");
         break;
     }
     case Step::Send:
@@ -418,9 +432,7 @@ void runStep(const Step &step, const Guard &g, Relay *relay)
     case Step::AwaitForeground:
         errno = 0;
         check(orv_sak_test::wait_until(
-                  [&] {
-                      return countLines(std::string(kToolDir) + "fgconsole.log") >= step.count;
-                  },
+                  [&] { return countLines(std::string(kToolDir) + "fgconsole.log") >= step.count; },
                   kStepTimeout),
               "fgconsole did not run " + std::to_string(step.count) + " times");
         break;

@@ -35,10 +35,10 @@ enum class FifoKind {
 struct Step
 {
     enum Kind {
-        AwaitWaiting,     // until the guard blocks in its read with the FIFO empty
-        Send,             // the relay writes text
-        SetForeground,    // fgconsole prints text from now on
-        AwaitForeground,  // until fgconsole has run count times
+        AwaitWaiting,    // until the guard blocks in its read with the FIFO empty
+        Send,            // the relay writes text
+        SetForeground,   // fgconsole prints text from now on
+        AwaitForeground, // until fgconsole has run count times
     } kind;
     std::string text;
     int count = 0;

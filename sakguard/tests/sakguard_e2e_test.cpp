@@ -217,8 +217,8 @@ TEST_F(EndToEnd, SakForAnotherTerminalIsDroppedAndTheNextCounts)
 {
     Scenario s;
     s.foreground = "8\n"; // :1 is in front, our :0 behind
-    s.steps = {await_waiting(), sak(),           await_foreground_runs(1),
-               await_waiting(), set_foreground("7\n"), sak()};
+    s.steps = {await_waiting(),       sak(), await_foreground_runs(1), await_waiting(),
+               set_foreground("7\n"), sak()};
     const Outcome o = run(s);
     EXPECT_EQ(o.report, "status 0");
     EXPECT_EQ(o.foregroundRuns, 2);
@@ -227,8 +227,8 @@ TEST_F(EndToEnd, SakForAnotherTerminalIsDroppedAndTheNextCounts)
 TEST_F(EndToEnd, OnlyTheExactMessageInOneReadCounts)
 {
     Scenario s;
-    s.steps = {await_waiting(), send("SAK\r\n"),  await_waiting(), send("SAK\n\rX"),
-               await_waiting(), send(std::string("SAK\n\r\0", 6))};
+    s.steps = {await_waiting(),  send("SAK\r\n"), await_waiting(),
+               send("SAK\n\rX"), await_waiting(), send(std::string("SAK\n\r\0", 6))};
     const Outcome o = run(s);
     EXPECT_EQ(o.report, "status 0");
     EXPECT_EQ(o.foregroundRuns, 1) << "the near misses never reached the foreground check";
