@@ -28,19 +28,12 @@ QString iconName(QMessageBox::Icon icon)
     }
 }
 
+// A message box's buttons in the order of their roles (accepting before
+// rejecting), as its button box lays them out; else the dialog's buttons.
 QList<QAbstractButton *> buttonsOf(QWidget *dialog)
 {
-    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-        // The order of the box's layout, which follows the order of adding.
-        QList<QAbstractButton *> buttons;
-        if (auto *bb = box->findChild<QDialogButtonBox *>())
-            buttons = bb->buttons();
-        else
-            buttons = box->buttons();
-        // Button boxes order by role; the order of adding is the box's list.
-        const QList<QAbstractButton *> added = box->buttons();
-        return added.isEmpty() ? buttons : added;
-    }
+    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+        return box->buttons();
     if (auto *bb = dialog->findChild<QDialogButtonBox *>())
         return bb->buttons();
     return dialog->findChildren<QAbstractButton *>();

@@ -29,7 +29,7 @@ struct SeenDialog
     QString className;      // e.g. "QMessageBox", "DatabaseConnectionEditor"
     QString title;          // window title (a message box's caption)
     QString text;           // a message box's text, else empty
-    QStringList buttons;    // button texts in the dialog's order
+    QStringList buttons;    // button texts, in the order of their roles
     int defaultButton = -1; // index into buttons, -1 when none
     int escapeButton = -1;  // index into buttons, -1 when none
     QString icon;           // "warning", "information", "critical", "question" or ""

@@ -1,5 +1,6 @@
 #include "projectfiles.h"
 
+#include "databaseconnection.h"
 #include "formfile.h"
 #include "project.h"
 #include "projectaccess.h"
@@ -31,8 +32,7 @@ void MacroLanguage::sourceKeys(QStringList &keys) const
 
 QString MacroLanguage::sourceKeyOf(const QString &extension) const
 {
-    return extension == QLatin1String("mac") ? QStringLiteral("MACROS")
-                                             : QStringLiteral("SOURCES");
+    return extension == QLatin1String("mac") ? QStringLiteral("MACROS") : QStringLiteral("SOURCES");
 }
 
 void MacroLanguage::listFunctions(const QString &, QList<Function> *) const {}
@@ -43,10 +43,13 @@ QString MacroLanguage::functionHeader(const QString &, const QString &name, cons
     return QStringLiteral("macro ") + name;
 }
 
-FormFileReaper::~FormFileReaper()
+MemberReaper::~MemberReaper()
 {
     const QList<FormFile *> forms = std::exchange(ProjectTestAccess::formFiles(project), {});
     qDeleteAll(forms);
+    const QList<DatabaseConnection *> connections =
+        std::exchange(ProjectTestAccess::databaseConnections(project), {});
+    qDeleteAll(connections);
 }
 
 QStringList formFileNames(Project &project)

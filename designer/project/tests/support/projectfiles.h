@@ -1,6 +1,6 @@
 // Helpers of the project file reader and writer tests: a language plug-in
-// with a source keyword of its own, and clean-up of the form files a
-// project does not own.
+// with a source keyword of its own, and clean-up of the members a project
+// does not own.
 #ifndef FORMPROJECT_TESTS_SUPPORT_PROJECTFILES_H
 #define FORMPROJECT_TESTS_SUPPORT_PROJECTFILES_H
 
@@ -25,20 +25,21 @@ public:
     void sourceKeys(QStringList &keys) const override;
     QString sourceKeyOf(const QString &extension) const override;
     void listFunctions(const QString &code, QList<Function> *functions) const override;
-    QString functionHeader(const QString &className, const QString &name,
-                           const QString &returnType, const QString &access) const override;
+    QString functionHeader(const QString &className, const QString &name, const QString &returnType,
+                           const QString &access) const override;
 };
 
-// Deletes the form files of a project when it goes out of scope: the
-// project does not own them, and in the designer the main window would.
-// Declare it after the project, so that it runs first.
-class FormFileReaper
+// Deletes the form files and database connections of a project when it
+// goes out of scope: the project owns neither, and in the designer the
+// host would delete them. Declare it after the project, so that it runs
+// first.
+class MemberReaper
 {
 public:
-    explicit FormFileReaper(Project &project) : project(project) {}
-    ~FormFileReaper();
-    FormFileReaper(const FormFileReaper &) = delete;
-    FormFileReaper &operator=(const FormFileReaper &) = delete;
+    explicit MemberReaper(Project &project) : project(project) {}
+    ~MemberReaper();
+    MemberReaper(const MemberReaper &) = delete;
+    MemberReaper &operator=(const MemberReaper &) = delete;
 
 private:
     Project &project;

@@ -66,8 +66,8 @@ protected:
             project = std::make_unique<Project>(path(QStringLiteral("proj.pro")),
                                                 QStringLiteral("proj"), nullptr, false, lang);
         } else {
-            project = std::make_unique<Project>(QString(), QStringLiteral("proj"), nullptr,
-                                                false, lang);
+            project =
+                std::make_unique<Project>(QString(), QStringLiteral("proj"), nullptr, false, lang);
             ProjectTestAccess::fileName(*project) = path(QStringLiteral("proj.pro"));
         }
         QObject::connect(project.get(), &Project::formFileAdded, project.get(),
