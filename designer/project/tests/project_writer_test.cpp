@@ -106,7 +106,7 @@ TEST_P(NewProjectFile, IsWrittenExactly)
 {
     const NewProjectCase &c = GetParam();
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"), QLatin1String(c.language));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     c.setUp(*p, tmp.path());
     p->setModified(true);
     p->save(c.onlyProjectFile);
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, NewProjectFile, testing::ValuesIn(newProjectCa
 TEST_F(ProjectWriterTest, SavingAgainMovesTheBuildBlockBehindAndStaysStable)
 {
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     addSource(*p, "main.cpp");
     addForm(*p, "form1.ui");
     p->setModified(true);
@@ -284,7 +284,7 @@ TEST_P(OldProjectFile, KeepsWhatTheProjectDoesNotOwn)
     const OldFileCase &c = GetParam();
     writeFile(QStringLiteral("demo.pro"), QByteArray(c.old));
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     p->setModified(true);
     p->save(true);
     EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), std::string(c.expected))
@@ -345,7 +345,7 @@ TEST_F(ProjectWriterTest, UnmodifiedProjectFileSaveTouchesNothing)
     const QByteArray old = "TEMPLATE\t= app\nSOURCES\t+= main.cpp\n";
     writeFile(QStringLiteral("demo.pro"), old);
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     ASSERT_EQ(ProjectTestAccess::sourceFiles(*p).size(), 1);
     SourceFile *sf = ProjectTestAccess::sourceFiles(*p).first();
     sf->setText(QStringLiteral("int main() {}\n"));
@@ -377,7 +377,7 @@ TEST_F(ProjectWriterTest, DummyProjectSavesItsFilesButNoProjectFile)
 {
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"), QStringLiteral("C++"),
                                              true);
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     auto *sf = new SourceFile(path(QStringLiteral("main.cpp")), false, p.get());
     sf->setText(QStringLiteral("int main() {}\n"));
     auto *ff = new FormFile(path(QStringLiteral("form1.ui")), false, p.get());
@@ -396,7 +396,7 @@ TEST_F(ProjectWriterTest, DummyProjectSavesItsFilesButNoProjectFile)
 TEST_F(ProjectWriterTest, FailingSourceSaveStopsTheWholeSave)
 {
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     auto *first = new SourceFile(QStringLiteral("first.cpp"), false, p.get());
     first->setText(QStringLiteral("// first\n"));
     // Its directory does not exist, so it cannot be written.
@@ -422,7 +422,7 @@ TEST_F(ProjectWriterTest, FailingSourceSaveStopsTheWholeSave)
 TEST_F(ProjectWriterTest, FailingFormSaveStopsBeforeTheProjectFile)
 {
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     auto *failing = new FormFile(QStringLiteral("missing/a.ui"), false, p.get());
     failing->setModified(true);
     auto *later = new FormFile(QStringLiteral("b.ui"), false, p.get());
@@ -464,7 +464,7 @@ TEST_F(ProjectWriterTest, ProjectFilePathTakenByADirectoryWarns)
 {
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("demo.pro"))));
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     expectSaveFailureWarning(*p);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("demo.pro"))).isDir());
 }
@@ -475,7 +475,7 @@ TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
         GTEST_SKIP() << "root writes write-protected files; the read-only mount case covers it";
     writeFile(QStringLiteral("demo.pro"), oldProjectText);
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("demo.pro")),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     expectSaveFailureWarning(*p);
@@ -489,7 +489,7 @@ TEST_F(ProjectWriterTest, WriteProtectedDirectoryWarnsAndLeavesTheFileUnchanged)
                         "covers it";
     writeFile(QStringLiteral("p/demo.pro"), oldProjectText);
     std::unique_ptr<Project> p = openProject(QStringLiteral("p/demo.pro"));
-    FormFileReaper reaper(*p);
+    MemberReaper reaper(*p);
     const QString dir = path(QStringLiteral("p"));
     ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
     expectSaveFailureWarning(*p);
@@ -608,7 +608,7 @@ TEST_F(PrivateMountChild, DISABLED_SaveFails)
         ASSERT_EQ(f.write(oldProjectText), oldProjectText.size());
     }
     Project p(proFile, QString(), nullptr, false, QStringLiteral("C++"));
-    FormFileReaper reaper(p);
+    MemberReaper reaper(p);
     // Enough names that the new text would not fit in what is left.
     for (int i = 0; i < 200; ++i)
         new FormFile(QStringLiteral("forms/form%1.ui").arg(i), false, &p);
@@ -659,7 +659,7 @@ TEST_F(SingleProjectSave, HandsTheProjectBackAfterWriting)
     writeFile(QStringLiteral("calc.script"), "function f() {}\n");
     Project p(path(QStringLiteral("calc.script")), QString(), nullptr, false,
               QStringLiteral("Script"));
-    FormFileReaper reaper(p);
+    MemberReaper reaper(p);
     ASSERT_TRUE(p.singleProjectMode());
     const QString proFile = ProjectTestAccess::fileName(p);
     ASSERT_TRUE(proFile.startsWith(QString::fromLocal8Bit(qgetenv("HOME"))))

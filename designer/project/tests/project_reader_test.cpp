@@ -1,0 +1,432 @@
+// Loading a project from its project file: which keywords are read and how,
+// what each creates, the images directory fallback, and files that cannot
+// be read.
+#include "cpplanguage.h"
+#include "databaseconnection.h"
+#include "fixtures.h"
+#include "pixmapcollection.h"
+#include "project.h"
+#include "projectaccess.h"
+#include "projectfiles.h"
+#include "projectsettingsinterface.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+std::string str(const QString &s)
+{
+    return s.toStdString();
+}
+
+std::vector<std::string> strs(const QStringList &list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+const QStringList scopes = {QStringLiteral("(all)"), QStringLiteral("win32"),
+                            QStringLiteral("unix"), QStringLiteral("mac")};
+
+// Projects on their own files (not in single-project mode), with the C++
+// and Macro plug-ins and the custom setting keys VERSION and RC_FILE for C++.
+class ProjectReaderTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        settingsManager.addInterface(QStringLiteral("C++"), &settings);
+    }
+
+    // A project constructed on relative, which parses it when it exists.
+    std::unique_ptr<Project> openProject(const QString &relative,
+                                         const QString &language = QStringLiteral("C++"))
+    {
+        return std::make_unique<Project>(path(relative), QString(), &settingsManager, false,
+                                         language);
+    }
+
+    std::unique_ptr<Project> load(const QByteArray &text,
+                                  const QString &language = QStringLiteral("C++"))
+    {
+        writeFile(QStringLiteral("demo.pro"), text);
+        return openProject(QStringLiteral("demo.pro"), language);
+    }
+
+    CppLanguage cpp;
+    MacroLanguage macro;
+    ScopedLanguage cppRegistered{&cpp};
+    ScopedLanguage macroRegistered{&macro};
+    StaticProjectSettings settings{{QStringLiteral("VERSION"), QStringLiteral("RC_FILE")}};
+    QPluginManager<ProjectSettingsInterface> settingsManager;
+};
+
+// ---------------------------------------------------------------------------
+// LANGUAGE, TEMPLATE and DBFILE: the first occurrence anywhere, the rest of
+// its line untrimmed.
+
+struct SingleValueCase
+{
+    const char *name;
+    const char *text;
+    const char *languageBefore;
+    const char *language;
+    bool isCpp;
+    const char *templateName;
+    const char *databaseDescription;
+};
+
+void PrintTo(const SingleValueCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SingleValuedKeywords : public ProjectReaderTest,
+                             public testing::WithParamInterface<SingleValueCase>
+{
+};
+
+TEST_P(SingleValuedKeywords, AreReadFromTheFirstOccurrence)
+{
+    const SingleValueCase &c = GetParam();
+    std::unique_ptr<Project> p = load(c.text, QString::fromUtf8(c.languageBefore));
+    MemberReaper reaper(*p);
+    EXPECT_EQ(str(p->language()), c.language);
+    EXPECT_EQ(ProjectTestAccess::isCpp(*p), c.isCpp);
+    EXPECT_EQ(str(p->templte()), c.templateName);
+    EXPECT_EQ(str(p->databaseDescription()), c.databaseDescription);
+}
+
+const SingleValueCase singleValueCases[] = {
+    {"TemplateAfterTab", "TEMPLATE\t= app\n", "C++", "C++", true, "app", ""},
+    {"NothingTrimmed", "TEMPLATE = lib # note\n", "C++", "C++", true, "lib # note", ""},
+    {"ValueOnTheNextLine", "TEMPLATE\t=\nlib\n", "C++", "C++", true, "lib", ""},
+    {"CarriageReturnKept", "TEMPLATE = app\r\n", "C++", "C++", true, "app\r", ""},
+    {"KeywordInsideAWord", "MYTEMPLATE = x\nTEMPLATE = y\n", "C++", "C++", true, "x", ""},
+    {"KeywordAtTheEndGivesEmpty", "TEMPLATE", "C++", "C++", true, "", ""},
+    {"MissingTemplateKeepsDefault", "SOURCES += a.cpp\n", "C++", "C++", true, "app", ""},
+    {"CommentBeforeLanguage", "# LANGUAGE: see below\nLANGUAGE\t= C++\n", "C++", ": see below",
+     false, "app", ""},
+    {"MissingLanguageKeepsCurrent", "TEMPLATE = app\n", "Pascal", "Pascal", false, "app", ""},
+    {"MissingLanguageKeepsCpp", "TEMPLATE = app\n", "C++", "C++", true, "app", ""},
+    {"CppExactly", "LANGUAGE = C++\n", "Pascal", "C++", true, "app", ""},
+    {"CppInOtherCase", "LANGUAGE = c++\n", "C++", "c++", false, "app", ""},
+    {"CppWithTrailingBlank", "LANGUAGE = C++ \n", "C++", "C++ ", false, "app", ""},
+    {"DatabaseFile", "DBFILE\t= x.db\n", "C++", "C++", true, "app", "x.db"},
+    {"DatabaseFileInAComment", "# no DBFILE yet\nDBFILE = x.db\n", "C++", "C++", true, "app",
+     "yet"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, SingleValuedKeywords, testing::ValuesIn(singleValueCases),
+                         [](const testing::TestParamInfo<SingleValueCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Forms: FORMS then INTERFACES, application object forms skipped.
+
+struct FormsCase
+{
+    const char *name;
+    const char *text;
+    std::vector<std::string> forms;
+};
+
+void PrintTo(const FormsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FormStatements : public ProjectReaderTest, public testing::WithParamInterface<FormsCase>
+{
+};
+
+TEST_P(FormStatements, CreateFormFiles)
+{
+    const FormsCase &c = GetParam();
+    std::unique_ptr<Project> p = load(c.text);
+    MemberReaper reaper(*p);
+    EXPECT_EQ(strs(formFileNames(*p)), c.forms) << "text:\n" << c.text;
+    EXPECT_FALSE(ProjectTestAccess::modified(*p)) << "a constructed project is not modified";
+}
+
+const FormsCase formsCases[] = {
+    {"ApplicationObjectsSkipped", "FORMS\t= a.ui \\\n\t__APPOBJfoo.ui\n\nINTERFACES\t= b.ui\n",
+     {"a.ui", "b.ui"}},
+    {"InterfacesAfterForms", "INTERFACES = i.ui\nFORMS = f.ui g.ui\n", {"f.ui", "g.ui", "i.ui"}},
+    {"NamesAsTheyStand", "FORMS = ../shared/a.ui /abs/b.ui sub/c.ui\n",
+     {"../shared/a.ui", "/abs/b.ui", "sub/c.ui"}},
+    {"DuplicatesKept", "FORMS = a.ui a.ui\n", {"a.ui", "a.ui"}},
+    {"OnlyTheFirstStatement", "FORMS = a.ui\nFORMS += b.ui\n", {"a.ui"}},
+    {"InsideBracesIgnored", "unix {\n  FORMS = u.ui\n}\n", {}},
+    {"ScopedIgnored", "win32:FORMS = w.ui\n", {}},
+    {"NoForms", "TEMPLATE = app\n", {}},
+    {"Utf8Names", "FORMS = \xc3\xbc" "ber.ui\n", {"\xc3\xbc" "ber.ui"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, FormStatements, testing::ValuesIn(formsCases),
+                         [](const testing::TestParamInfo<FormsCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Source files: the plug-in's keywords in its order; without a plug-in only
+// the platform settings hold them.
+
+struct SourcesCase
+{
+    const char *name;
+    const char *language;
+    const char *text;
+    std::vector<std::string> sourceFiles;
+    const char *allSources;
+    const char *allHeaders;
+};
+
+void PrintTo(const SourcesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SourceStatements : public ProjectReaderTest, public testing::WithParamInterface<SourcesCase>
+{
+};
+
+TEST_P(SourceStatements, CreateSourceFiles)
+{
+    const SourcesCase &c = GetParam();
+    std::unique_ptr<Project> p = load(c.text, QString::fromUtf8(c.language));
+    MemberReaper reaper(*p);
+    EXPECT_EQ(strs(sourceFileNames(*p)), c.sourceFiles);
+    EXPECT_EQ(str(ProjectTestAccess::platformSources(*p).value(QStringLiteral("(all)"))),
+              c.allSources);
+    EXPECT_EQ(str(ProjectTestAccess::platformHeaders(*p).value(QStringLiteral("(all)"))),
+              c.allHeaders);
+}
+
+const SourcesCase sourcesCases[] = {
+    {"CppHeadersThenSources", "C++", "SOURCES += a.cpp \\\n\tb.cpp\nHEADERS += a.h\n",
+     {"a.h", "a.cpp", "b.cpp"}, "a.cpp b.cpp", "a.h"},
+    {"WithoutPluginSettingsOnly", "Pascal", "SOURCES += a.pas\nHEADERS += a.inc\n", {}, "a.pas",
+     "a.inc"},
+    {"LanguageFromTheFileChoosesThePlugin", "Pascal", "LANGUAGE = C++\nSOURCES += a.cpp\n",
+     {"a.cpp"}, "a.cpp", ""},
+    {"PluginKeywordsInPluginOrder", "Macro", "MACROS += m.mac\nSOURCES += s.c\n",
+     {"s.c", "m.mac"}, "s.c", ""},
+    {"ScopedSourcesAreSettingsOnly", "C++", "win32:SOURCES += w.cpp\nunix:HEADERS += u.h\n", {},
+     "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, SourceStatements, testing::ValuesIn(sourcesCases),
+                         [](const testing::TestParamInfo<SourcesCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Platform settings: every read sets all four scopes of all six maps.
+
+TEST_F(ProjectReaderTest, PlatformSettingsFillAllFourScopes)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    p->setLibs(QStringLiteral("solaris"), QStringLiteral("-lsun"));
+    writeFile(QStringLiteral("demo.pro"),
+              "CONFIG\t+= qt warn_on release\n\nwin32:CONFIG\t+= console\n\n"
+              "LIBS\t+= -la \\\n\t-lb\n\nunix:INCLUDEPATH += /usr/x\n"
+              "mac:DEFINES += M=1\nwin32:SOURCES += w.cpp\nHEADERS += h.h\n");
+    p->parse();
+
+    using Map = QMap<QString, QString>;
+    const std::vector<std::pair<const char *, Map>> expected = {
+        {"CONFIG", {{"(all)", "qt warn_on release"}, {"win32", "console"}, {"unix", ""},
+                    {"mac", ""}}},
+        {"LIBS", {{"(all)", "-la -lb"}, {"win32", ""}, {"unix", ""}, {"mac", ""},
+                  {"solaris", "-lsun"}}},
+        {"INCLUDEPATH", {{"(all)", ""}, {"win32", ""}, {"unix", "/usr/x"}, {"mac", ""}}},
+        {"DEFINES", {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", "M=1"}}},
+        {"SOURCES", {{"(all)", ""}, {"win32", "w.cpp"}, {"unix", ""}, {"mac", ""}}},
+        {"HEADERS", {{"(all)", "h.h"}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
+    };
+    const Map *maps[] = {&ProjectTestAccess::configs(*p),         &ProjectTestAccess::libs(*p),
+                         &ProjectTestAccess::includePaths(*p),    &ProjectTestAccess::defines(*p),
+                         &ProjectTestAccess::platformSources(*p), &ProjectTestAccess::platformHeaders(*p)};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(*maps[i], expected[i].second) << expected[i].first;
+}
+
+// ---------------------------------------------------------------------------
+// The project name, and files that cannot be read.
+
+TEST_F(ProjectReaderTest, ProjectNameIsTheBaseNameOnEveryOpen)
+{
+    writeFile(QStringLiteral("p/demo.app.pro"), "");
+    Project p(path(QStringLiteral("p/demo.app.pro")), QString(), nullptr, false,
+              QStringLiteral("C++"));
+    EXPECT_EQ(str(p.projectName()), "demo") << "even for an empty file";
+
+    ProjectTestAccess::projectName(p) = QStringLiteral("other");
+    p.parse();
+    EXPECT_EQ(str(p.projectName()), "demo");
+}
+
+TEST_F(ProjectReaderTest, UnreadableFileChangesNothing)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    ProjectTestAccess::projectName(*p) = QStringLiteral("kept");
+    p->setTemplate(QStringLiteral("lib"));
+    const QMap<QString, QString> configs = ProjectTestAccess::configs(*p);
+
+    struct Way
+    {
+        const char *name;
+        std::function<bool()> makeUnreadable;
+    };
+    const std::vector<Way> ways = {
+        {"missing", [] { return true; }},
+        {"a directory", [&] { return QDir().mkpath(path(QStringLiteral("demo.pro"))); }},
+    };
+    for (const Way &way : ways) {
+        ASSERT_TRUE(way.makeUnreadable()) << way.name;
+        p->parse();
+        EXPECT_EQ(str(p->projectName()), "kept") << way.name;
+        EXPECT_EQ(str(p->templte()), "lib") << way.name;
+        EXPECT_EQ(ProjectTestAccess::configs(*p), configs) << way.name;
+        EXPECT_FALSE(ProjectTestAccess::modified(*p)) << way.name;
+    }
+}
+
+TEST_F(ProjectReaderTest, FileWithoutReadPermissionChangesNothing)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files without read permission";
+    writeFile(QStringLiteral("demo.pro"), "TEMPLATE = lib\nFORMS = a.ui\n");
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("demo.pro")), QFileDevice::Permissions()));
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    EXPECT_EQ(str(p->templte()), "app");
+    EXPECT_TRUE(formFileNames(*p).isEmpty());
+}
+
+TEST_F(ProjectReaderTest, ParsingTwiceCreatesEverythingTwice)
+{
+    std::unique_ptr<Project> p = load("FORMS = a.ui\nSOURCES += main.cpp\n");
+    MemberReaper reaper(*p);
+    p->parse();
+    EXPECT_EQ(strs(formFileNames(*p)), (std::vector<std::string>{"a.ui", "a.ui"}));
+    EXPECT_EQ(strs(sourceFileNames(*p)), (std::vector<std::string>{"main.cpp", "main.cpp"}));
+}
+
+// ---------------------------------------------------------------------------
+// Custom settings and the connections file.
+
+TEST_F(ProjectReaderTest, CustomSettingsAreSingleValuedKeywords)
+{
+    std::unique_ptr<Project> p = load("RC_FILE\t= app.rc # icon\nTARGET = demo\n");
+    MemberReaper reaper(*p);
+    EXPECT_EQ(strs(ProjectTestAccess::customSettingKeys(*p)),
+              (std::vector<std::string>{"VERSION", "RC_FILE"}));
+    EXPECT_EQ(str(p->customSetting(QStringLiteral("RC_FILE"))), "app.rc # icon");
+    EXPECT_FALSE(ProjectTestAccess::customSettings(*p).contains(QStringLiteral("VERSION")))
+        << "a key that does not occur gets no entry";
+}
+
+TEST_F(ProjectReaderTest, ConnectionsFileNamedByDbfileIsLoaded)
+{
+    writeFile(QStringLiteral("shop.db"),
+              "<!DOCTYPE DB><DB version=\"1.0\">\n<connection>\n"
+              "    <property name=\"name\">\n        <string>orders</string>\n    </property>\n"
+              "    <property name=\"driver\">\n        <string>QSQLITE</string>\n    </property>\n"
+              "    <property name=\"port\">\n        <string>5432</string>\n    </property>\n"
+              "</connection>\n</DB>\n");
+    std::unique_ptr<Project> p = load("DBFILE\t= shop.db\n");
+    MemberReaper reaper(*p);
+    const QList<DatabaseConnection *> &connections = ProjectTestAccess::databaseConnections(*p);
+    ASSERT_EQ(connections.size(), 1);
+    EXPECT_EQ(str(connections.first()->name), "orders");
+    EXPECT_EQ(str(connections.first()->driver), "QSQLITE");
+    EXPECT_EQ(connections.first()->port, 5432);
+}
+
+// ---------------------------------------------------------------------------
+// Images: the IMAGES list, or else the images directory.
+
+class ImagesTest : public ProjectReaderTest
+{
+protected:
+    QStringList loadedImages(Project &p)
+    {
+        QStringList names;
+        for (const PixmapCollection::Pixmap &pm : ProjectTestAccess::pixmapCollection(p)->pixmaps())
+            names.append(p.makeRelative(pm.absname));
+        return names;
+    }
+};
+
+TEST_F(ImagesTest, DirectoryEntriesWithoutRegardToCaseMarkModified)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    writeFile(QStringLiteral("demo.pro"), "TEMPLATE = app\n");
+    writeFile(QStringLiteral("images/b.png"), "");
+    writeFile(QStringLiteral("images/A.png"), "");
+    writeFile(QStringLiteral("images/.hidden.png"), "");
+    writeFile(QStringLiteral("images/c/inner.png"), "");
+    QSignalSpy modifiedSignal(p.get(), &Project::projectModified);
+
+    p->parse();
+    EXPECT_EQ(strs(loadedImages(*p)),
+              (std::vector<std::string>{"images/A.png", "images/b.png", "images/c"}))
+        << "no hidden entries, no \".\" or \"..\"";
+    EXPECT_TRUE(ProjectTestAccess::modified(*p));
+    EXPECT_EQ(modifiedSignal.count(), 0) << "the flag is set without the signal";
+}
+
+TEST_F(ImagesTest, EmptyImagesDirectoryStillMarksModified)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    writeFile(QStringLiteral("demo.pro"), "TEMPLATE = app\n");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("images"))));
+    p->parse();
+    EXPECT_TRUE(loadedImages(*p).isEmpty());
+    EXPECT_TRUE(ProjectTestAccess::modified(*p));
+}
+
+TEST_F(ImagesTest, ImagesListWinsOverTheDirectory)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    writeFile(QStringLiteral("demo.pro"), "IMAGES\t= pics/z.png \\\n\tpics/a.png\n");
+    writeFile(QStringLiteral("images/b.png"), "");
+    p->parse();
+    EXPECT_EQ(strs(loadedImages(*p)), (std::vector<std::string>{"pics/z.png", "pics/a.png"}));
+    EXPECT_FALSE(ProjectTestAccess::modified(*p));
+}
+
+TEST_F(ImagesTest, NoListAndNoDirectoryLoadsNothing)
+{
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    writeFile(QStringLiteral("demo.pro"), "TEMPLATE = app\n");
+    writeFile(QStringLiteral("images"), "a plain file, not a directory");
+    p->parse();
+    EXPECT_TRUE(loadedImages(*p).isEmpty());
+    EXPECT_FALSE(ProjectTestAccess::modified(*p));
+}
+
+} // namespace
