@@ -39,7 +39,9 @@ bool isValueLead(QChar c)
 // A single-valued keyword: parse_part() of the text after the keyword's
 // first occurrence anywhere in contents. Only the stretch parse_part() can
 // read is handed to it, so that no keyword copies the rest of a long file.
-// False when the keyword does not occur.
+// A line end that no backslash continues ends an empty value: the writer
+// writes "TEMPLATE\t= " for an empty template, and the next line is not its
+// value. False when the keyword does not occur.
 bool singleValue(const QString &contents, const QString &keyword, QString *value)
 {
     const qsizetype at = contents.indexOf(keyword);
@@ -47,8 +49,19 @@ bool singleValue(const QString &contents, const QString &keyword, QString *value
         return false;
     const qsizetype from = at + keyword.size();
     qsizetype p = from;
-    while (p < contents.size() && isValueLead(contents.at(p)))
-        ++p;
+    bool continued = false;
+    for (; p < contents.size() && isValueLead(contents.at(p)); ++p) {
+        const QChar c = contents.at(p);
+        if (c == QLatin1Char('\\')) {
+            continued = true;
+        } else if (c == QLatin1Char('\n')) {
+            if (!continued) {
+                *value = QLatin1String("");
+                return true;
+            }
+            continued = false;
+        }
+    }
     qsizetype end = contents.indexOf(QLatin1Char('\n'), p);
     if (end < 0)
         end = contents.size();

@@ -114,7 +114,12 @@ TEST_P(SingleValuedKeywords, AreReadFromTheFirstOccurrence)
 const SingleValueCase singleValueCases[] = {
     {"TemplateAfterTab", "TEMPLATE\t= app\n", "C++", "C++", true, "app", ""},
     {"NothingTrimmed", "TEMPLATE = lib # note\n", "C++", "C++", true, "lib # note", ""},
-    {"ValueOnTheNextLine", "TEMPLATE\t=\nlib\n", "C++", "C++", true, "lib", ""},
+    {"ContinuedOntoTheNextLine", "TEMPLATE\t= \\\n\tlib\n", "C++", "C++", true, "lib", ""},
+    // The next line is no value of the keyword: an empty template is written
+    // as "TEMPLATE\t= " and must read back empty.
+    {"EmptyValueBeforeTheNextLine", "TEMPLATE\t= \nLANGUAGE\t= \n\nCONFIG\t+= qt\n", "C++", "",
+     false, "", ""},
+    {"BareLineEndEndsTheValue", "TEMPLATE\t=\nlib\n", "C++", "C++", true, "", ""},
     {"CarriageReturnKept", "TEMPLATE = app\r\n", "C++", "C++", true, "app\r", ""},
     {"KeywordInsideAWord", "MYTEMPLATE = x\nTEMPLATE = y\n", "C++", "C++", true, "x", ""},
     {"KeywordAtTheEndGivesEmpty", "TEMPLATE", "C++", "C++", true, "", ""},
