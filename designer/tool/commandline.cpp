@@ -1,0 +1,436 @@
+#include "commandline.h"
+
+#include <QList>
+
+namespace {
+
+struct OptionSpec
+{
+    QString name;      // "--driver"
+    QString valueName; // "DRIVER"; empty for a flag
+    QString help;
+};
+
+struct CommandSpec
+{
+    QString name;
+    QString arguments; // the synopsis after FILE.pro
+    QString summary;
+    QString details;
+    int minArguments;
+    int maxArguments; // -1: no limit
+    QList<OptionSpec> options;
+    QStringList requiredOptions;
+};
+
+const QList<OptionSpec> &globalOptions()
+{
+    static const QList<OptionSpec> options = {
+        {QStringLiteral("--language"), QStringLiteral("NAME"),
+         QStringLiteral("the language handed to the project; a LANGUAGE line in the file wins "
+                        "(default \"C++\")")},
+        {QStringLiteral("--custom-keys"), QStringLiteral("KEYS"),
+         QStringLiteral("comma-separated custom setting keys that the settings plug-in of that "
+                        "language declares (none by default)")},
+    };
+    return options;
+}
+
+const QList<CommandSpec> &commands()
+{
+    static const QList<CommandSpec> list = {
+        {QStringLiteral("show"),
+         QString(),
+         QStringLiteral("print what the project holds"),
+         QStringLiteral("Print the project as the model read it: its name, language, template,\n"
+                        "settings, forms, source files, images and database connections."),
+         0,
+         0,
+         {{QStringLiteral("--json"), QString(),
+           QStringLiteral("print one JSON object instead of a summary")}},
+         {}},
+        {QStringLiteral("new"),
+         QString(),
+         QStringLiteral("create a project file that does not exist yet"),
+         QStringLiteral(
+             "Write a new, empty project to FILE.pro. It is an error if the file exists."),
+         0,
+         0,
+         {{QStringLiteral("--template"), QStringLiteral("NAME"),
+           QStringLiteral("the project's TEMPLATE (default \"app\")")}},
+         {}},
+        {QStringLiteral("resave"),
+         QString(),
+         QStringLiteral("rewrite the project file from the model"),
+         QStringLiteral("Load the project and save it again: the generated statements come first,\n"
+                        "the hand-written rest of the file is kept after them."),
+         0,
+         0,
+         {},
+         {}},
+        {QStringLiteral("add-form"),
+         QStringLiteral("NAME.ui..."),
+         QStringLiteral("add forms to the project"),
+         QStringLiteral("Add each named form to the project's FORMS. A form that the project\n"
+                        "lists already is an error, and then nothing is added."),
+         1,
+         -1,
+         {},
+         {}},
+        {QStringLiteral("remove-form"),
+         QStringLiteral("NAME.ui..."),
+         QStringLiteral("remove forms from the project"),
+         QStringLiteral(
+             "Remove each named form from the project. The form files stay on disk.\n"
+             "A name the project does not list is an error, and then nothing is removed."),
+         1,
+         -1,
+         {},
+         {}},
+        {QStringLiteral("add-source"),
+         QStringLiteral("NAME..."),
+         QStringLiteral("add source files to the project"),
+         QStringLiteral("Add each named source file to the project. The language decides the\n"
+                        "statement it is listed under (for C++: SOURCES or HEADERS). A file that\n"
+                        "the project lists already is an error, and then nothing is added."),
+         1,
+         -1,
+         {},
+         {}},
+        {QStringLiteral("remove-source"),
+         QStringLiteral("NAME..."),
+         QStringLiteral("remove source files from the project"),
+         QStringLiteral(
+             "Remove each named source file from the project. The files stay on disk.\n"
+             "A name the project does not list is an error, and then nothing is removed."),
+         1,
+         -1,
+         {},
+         {}},
+        {QStringLiteral("set"),
+         QStringLiteral("SETTING VALUE"),
+         QStringLiteral("change a setting of the project"),
+         QStringLiteral(
+             "SETTING is one of CONFIG, LIBS, DEFINES and INCLUDEPATH (each per scope),\n"
+             "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
+             "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
+             "setting from its scope."),
+         2,
+         2,
+         {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),
+           QStringLiteral("\"(all)\" (the default), \"win32\", \"unix\" or \"mac\"")}},
+         {}},
+        {QStringLiteral("add-connection"),
+         QStringLiteral("NAME"),
+         QStringLiteral("add a database connection"),
+         QStringLiteral("Add a database connection named NAME; \"(default)\" stands for the SQL\n"
+                        "layer's default connection. The connections are saved in the file that\n"
+                        "DBFILE names (by default FILE.db). No password is stored: the catalog\n"
+                        "command takes it from FORMPROJECT_PASSWORD. An SQLite database name is a\n"
+                        "path, opened relative to the working directory."),
+         1,
+         1,
+         {{QStringLiteral("--driver"), QStringLiteral("DRIVER"),
+           QStringLiteral("the SQL driver, e.g. QSQLITE or QPSQL (required)")},
+          {QStringLiteral("--database"), QStringLiteral("DB"),
+           QStringLiteral("the database name (for SQLite: the file)")},
+          {QStringLiteral("--user"), QStringLiteral("USER"), QStringLiteral("the login name")},
+          {QStringLiteral("--host"), QStringLiteral("HOST"), QStringLiteral("the server's host")},
+          {QStringLiteral("--port"), QStringLiteral("N"),
+           QStringLiteral("the server's port (default -1: the driver's default)")}},
+         {QStringLiteral("--driver")}},
+        {QStringLiteral("remove-connection"),
+         QStringLiteral("NAME"),
+         QStringLiteral("remove a database connection"),
+         QStringLiteral("Remove the database connection named NAME from the project."),
+         1,
+         1,
+         {},
+         {}},
+        {QStringLiteral("catalog"),
+         QStringLiteral("[NAME]"),
+         QStringLiteral("read tables and fields from the database"),
+         QStringLiteral("Open the connection named NAME (or each connection), read its tables,\n"
+                        "views and fields from the database, print them and save the connections\n"
+                        "file. A password is taken from the environment variable\n"
+                        "FORMPROJECT_PASSWORD; it is never printed or stored."),
+         0,
+         1,
+         {},
+         {}},
+    };
+    return list;
+}
+
+const CommandSpec *findCommand(const QString &name)
+{
+    for (const CommandSpec &c : commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+const OptionSpec *findOption(const QList<OptionSpec> &options, const QString &name)
+{
+    for (const OptionSpec &o : options)
+        if (o.name == name)
+            return &o;
+    return nullptr;
+}
+
+// "  LEFT  help", the help wrapped at 79 columns under itself.
+QString helpLine(const QString &left, const QString &help)
+{
+    const int indent = 24;
+    QString text = QStringLiteral("  %1  ").arg(left, -(indent - 4));
+    int column = int(text.size());
+    bool first = true;
+    for (const QString &word : help.split(QLatin1Char(' '))) {
+        if (!first && column + 1 + word.size() > 79) {
+            text += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+            column = indent;
+            first = true;
+        }
+        if (!first) {
+            text += QLatin1Char(' ');
+            ++column;
+        }
+        text += word;
+        column += int(word.size());
+        first = false;
+    }
+    return text + QLatin1Char('\n');
+}
+
+QString optionLines(const QList<OptionSpec> &options)
+{
+    QString text;
+    for (const OptionSpec &o : options)
+        text += helpLine(o.valueName.isEmpty() ? o.name : o.name + QLatin1Char(' ') + o.valueName,
+                         o.help);
+    return text;
+}
+
+QString synopsis(const CommandSpec &c)
+{
+    QString s = QStringLiteral("formproject ") + c.name + QStringLiteral(" FILE.pro");
+    if (!c.arguments.isEmpty())
+        s += QLatin1Char(' ') + c.arguments;
+    for (const OptionSpec &o : c.options) {
+        const QString part =
+            o.valueName.isEmpty() ? o.name : o.name + QLatin1Char(' ') + o.valueName;
+        s += c.requiredOptions.contains(o.name) ? QLatin1Char(' ') + part
+                                                : QStringLiteral(" [") + part + QLatin1Char(']');
+    }
+    return s;
+}
+
+QString hint(const QString &command)
+{
+    return command.isEmpty() ? QStringLiteral(" (see formproject --help)")
+                             : QStringLiteral(" (see formproject %1 --help)").arg(command);
+}
+
+const QStringList &scopedSettings()
+{
+    static const QStringList list = {QStringLiteral("CONFIG"), QStringLiteral("LIBS"),
+                                     QStringLiteral("DEFINES"), QStringLiteral("INCLUDEPATH")};
+    return list;
+}
+
+const QStringList &scopes()
+{
+    static const QStringList list = {QStringLiteral("(all)"), QStringLiteral("win32"),
+                                     QStringLiteral("unix"), QStringLiteral("mac")};
+    return list;
+}
+
+// The checks that need the whole command line: counts, required options,
+// values.
+QString checkInvocation(const CommandSpec &c, const Invocation &inv)
+{
+    if (inv.file.isEmpty())
+        return c.name + QStringLiteral(": no project file given") + hint(c.name);
+    const int n = int(inv.arguments.size());
+    if (n < c.minArguments)
+        return c.name + QStringLiteral(": missing ") + c.arguments + hint(c.name);
+    if (c.maxArguments >= 0 && n > c.maxArguments)
+        return c.name + QStringLiteral(": unexpected argument '") +
+               inv.arguments.at(c.maxArguments) + QLatin1Char('\'') + hint(c.name);
+    for (const QString &o : c.requiredOptions)
+        if (!inv.has(o))
+            return c.name + QStringLiteral(": ") + o + QStringLiteral(" is required") +
+                   hint(c.name);
+
+    QString problem = checkSingleLine(QStringLiteral("--language"), inv.language);
+    for (const QString &key : inv.customKeys)
+        if (problem.isNull())
+            problem = checkSingleLine(QStringLiteral("--custom-keys"), key);
+    if (inv.has(QStringLiteral("--template")) && problem.isNull())
+        problem =
+            checkSingleLine(QStringLiteral("--template"), inv.value(QStringLiteral("--template")));
+    if (c.name.startsWith(QLatin1String("add-")) || c.name == QLatin1String("set"))
+        for (const QString &a : inv.arguments)
+            if (problem.isNull())
+                problem = checkSingleLine(c.name, a);
+    if (!problem.isNull())
+        return problem;
+
+    if (inv.has(QStringLiteral("--port"))) {
+        bool ok = false;
+        inv.value(QStringLiteral("--port")).toInt(&ok);
+        if (!ok)
+            return c.name + QStringLiteral(": --port needs a whole number, not '") +
+                   inv.value(QStringLiteral("--port")) + QLatin1Char('\'');
+    }
+    if (c.name == QLatin1String("set")) {
+        const QString setting = inv.arguments.at(0);
+        const bool scoped = scopedSettings().contains(setting);
+        if (inv.has(QStringLiteral("--scope"))) {
+            if (!scoped)
+                return QStringLiteral("set: ") + setting + QStringLiteral(" has no scopes");
+            if (!scopes().contains(inv.value(QStringLiteral("--scope"))))
+                return QStringLiteral("set: unknown scope '") +
+                       inv.value(QStringLiteral("--scope")) +
+                       QStringLiteral("': use (all), win32, unix or mac");
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString checkSingleLine(const QString &what, const QString &value)
+{
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        return what + QStringLiteral(": a value must not contain a line end");
+    return QString();
+}
+
+ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QString *message)
+{
+    *inv = Invocation();
+    const CommandSpec *command = nullptr;
+    bool optionsEnded = false;
+    QSet<QString> seen;
+
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString arg = arguments.at(i);
+        // Values such as -lm or -DNDEBUG are common, and the tool has no
+        // short options but -h: only "--name" is an option.
+        const bool isOption =
+            !optionsEnded &&
+            ((arg.startsWith(QLatin1String("--")) && arg.size() > 2) || arg == QLatin1String("-h"));
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!isOption) {
+            if (!command) {
+                command = findCommand(arg);
+                if (!command) {
+                    *message = QStringLiteral("unknown command '") + arg + QLatin1Char('\'') +
+                               hint(QString());
+                    return ParseOutcome::UsageError;
+                }
+                inv->command = arg;
+            } else if (inv->file.isNull()) {
+                inv->file = arg;
+            } else {
+                inv->arguments.append(arg);
+            }
+            continue;
+        }
+
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            *message = command ? commandHelp(command->name) : toolHelp();
+            return ParseOutcome::Help;
+        }
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? arg : arg.left(eq);
+        const OptionSpec *spec = findOption(globalOptions(), name);
+        if (!spec && command)
+            spec = findOption(command->options, name);
+        const QString where = command ? command->name + QStringLiteral(": ") : QString();
+        if (!spec) {
+            *message = where + QStringLiteral("unknown option ") + name +
+                       hint(command ? command->name : QString());
+            return ParseOutcome::UsageError;
+        }
+        if (seen.contains(name)) {
+            *message = where + QStringLiteral("option ") + name + QStringLiteral(" given twice");
+            return ParseOutcome::UsageError;
+        }
+        seen.insert(name);
+        if (spec->valueName.isEmpty()) {
+            if (eq >= 0) {
+                *message =
+                    where + QStringLiteral("option ") + name + QStringLiteral(" takes no value");
+                return ParseOutcome::UsageError;
+            }
+            inv->flags.insert(name);
+            continue;
+        }
+        QString value;
+        if (eq >= 0) {
+            value = arg.mid(eq + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else {
+            *message = where + QStringLiteral("option ") + name + QStringLiteral(" needs a value");
+            return ParseOutcome::UsageError;
+        }
+        if (name == QLatin1String("--language")) {
+            inv->language = value;
+        } else if (name == QLatin1String("--custom-keys")) {
+            const QStringList keys = value.split(QLatin1Char(','));
+            for (const QString &k : keys)
+                if (!k.trimmed().isEmpty())
+                    inv->customKeys.append(k.trimmed());
+        } else {
+            inv->values.insert(name, value);
+        }
+    }
+
+    if (!command) {
+        *message = QStringLiteral("no command given") + hint(QString());
+        return ParseOutcome::UsageError;
+    }
+    *message = checkInvocation(*command, *inv);
+    return message->isNull() ? ParseOutcome::Run : ParseOutcome::UsageError;
+}
+
+QString toolHelp()
+{
+    QString text =
+        QStringLiteral("Usage: formproject [OPTIONS] COMMAND FILE.pro [ARGUMENTS]\n"
+                       "\n"
+                       "Inspect and edit form designer projects without a display. Every command\n"
+                       "that changes the project saves it at once, in place.\n"
+                       "\n"
+                       "Commands:\n");
+    for (const CommandSpec &c : commands())
+        text += helpLine(c.name, c.summary);
+    text += QStringLiteral("\nOptions:\n") + optionLines(globalOptions());
+    text += helpLine(QStringLiteral("-h, --help"),
+                     QStringLiteral("show this help; COMMAND --help shows a command's help"));
+    text += QStringLiteral(
+        "\n"
+        "Exit status: 0 on success, 1 when the project could not be read, changed or\n"
+        "saved (the reason is on standard error), 2 on a usage error.\n");
+    return text;
+}
+
+QString commandHelp(const QString &name)
+{
+    const CommandSpec *c = findCommand(name);
+    if (!c)
+        return QString();
+    QString text = QStringLiteral("Usage: ") + synopsis(*c) + QStringLiteral("\n\n") + c->details +
+                   QLatin1Char('\n');
+    if (!c->options.isEmpty())
+        text += QStringLiteral("\nOptions:\n") + optionLines(c->options);
+    text += QStringLiteral("\nGeneral options (see formproject --help):\n") +
+            optionLines(globalOptions());
+    return text;
+}

@@ -1,0 +1,15 @@
+// Where the tool's words go: results to standard output, one line per
+// failure to standard error, prefixed with the program's name.
+#ifndef FORMPROJECT_TOOL_CONSOLE_H
+#define FORMPROJECT_TOOL_CONSOLE_H
+
+#include <QByteArray>
+#include <QString>
+
+// Writes text to standard output as it stands (no line end is added).
+void printOut(const QString &text);
+void printOutBytes(const QByteArray &bytes);
+// Writes "formproject: " + message + "\n" to standard error.
+void printError(const QString &message);
+
+#endif
