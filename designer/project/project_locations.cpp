@@ -46,8 +46,8 @@ QString formLocationName(const Project *project, FormWindow *fw)
 QString windowLocation(Project *project, QWidget *window, QObject *o)
 {
     if (FormWindow *fw = qobject_cast<FormWindow *>(window)) {
-        const bool shows = isSelfOrDescendant(o, fw)
-                || (fw->isFakeForm() && project->objectForFakeForm(fw) == o);
+        const bool shows =
+            isSelfOrDescendant(o, fw) || (fw->isFakeForm() && project->objectForFakeForm(fw) == o);
         if (!shows)
             return QString();
         const QString name = formLocationName(project, fw);
@@ -94,7 +94,7 @@ bool Project::hasParentObject(QObject *o)
     // Alike by name and class is enough; the designer asks this for copies.
     for (QObject *appObject : std::as_const(objects_)) {
         const QList<QObject *> descendants =
-                appObject->findChildren<QObject *>(Qt::FindChildrenRecursively);
+            appObject->findChildren<QObject *>(Qt::FindChildrenRecursively);
         for (QObject *d : descendants) {
             if (d->objectName() == name && d->inherits(className))
                 return true;
@@ -130,8 +130,7 @@ QString Project::locationOfObject(QObject *o)
     return makeRelative(path) + QLatin1String(sourceSuffix);
 }
 
-void Project::addAndEditFunction(const QString &signature, const QString &body,
-                                 bool showInEditor)
+void Project::addAndEditFunction(const QString &signature, const QString &body, bool showInEditor)
 {
     const auto isMain = [](const SourceFile *sf) {
         return QFileInfo(sf->fileName()).baseName() == QLatin1String("main");
@@ -150,17 +149,17 @@ void Project::addAndEditFunction(const QString &signature, const QString &body,
 
     const QString name = functionName(signature);
     const bool exists = std::any_of(functions.cbegin(), functions.cend(),
-            [&name](const LanguageInterface::Function &f) {
-                return functionName(f.declaration) == name;
-            });
+                                    [&name](const LanguageInterface::Function &f) {
+                                        return functionName(f.declaration) == name;
+                                    });
 
     if (!exists) {
         QString text = mainFile->text();
         const QString header = iface->functionHeader(QString(), name, QString(), QString());
         // The parameters of the signature are left for the user to write.
         if (!body.isEmpty())
-            text += QLatin1String("\n\n") + header + QLatin1String("()\n") + body
-                    + QLatin1String("\n");
+            text +=
+                QLatin1String("\n\n") + header + QLatin1String("()\n") + body + QLatin1String("\n");
         else
             text += QLatin1String("\n\n") + header + QLatin1String("()\n{\n\n}\n");
         mainFile->setText(text);

@@ -127,20 +127,17 @@ TEST_P(QualifiedNameTest, RunsFromTheNearestApplicationObject)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Locations, QualifiedNameTest,
-        ::testing::Values(
-                QualifiedNameCase{"FromApplicationObject", {"app"}, "button", "app.box.button"},
-                QualifiedNameCase{"NoApplicationAncestorRunsToTheTop", {}, "button",
-                                  "root.app.box.button"},
-                QualifiedNameCase{"NearestApplicationObjectWins", {"root", "app"}, "button",
-                                  "app.box.button"},
-                QualifiedNameCase{"ObjectItselfDoesNotCount", {"app"}, "app", "root.app"},
-                QualifiedNameCase{"ParentIsTheApplicationObject", {"box"}, "button",
-                                  "box.button"},
-                QualifiedNameCase{"WithoutParentKeepsItsName", {"root"}, "root", "root"},
-                QualifiedNameCase{"UnnamedAncestorLeavesAnEmptyPart", {"app"}, "leaf",
-                                  "app.box..leaf"}),
-        [](const ::testing::TestParamInfo<QualifiedNameCase> &info) { return info.param.name; });
+    Locations, QualifiedNameTest,
+    ::testing::Values(
+        QualifiedNameCase{"FromApplicationObject", {"app"}, "button", "app.box.button"},
+        QualifiedNameCase{"NoApplicationAncestorRunsToTheTop", {}, "button", "root.app.box.button"},
+        QualifiedNameCase{
+            "NearestApplicationObjectWins", {"root", "app"}, "button", "app.box.button"},
+        QualifiedNameCase{"ObjectItselfDoesNotCount", {"app"}, "app", "root.app"},
+        QualifiedNameCase{"ParentIsTheApplicationObject", {"box"}, "button", "box.button"},
+        QualifiedNameCase{"WithoutParentKeepsItsName", {"root"}, "root", "root"},
+        QualifiedNameCase{"UnnamedAncestorLeavesAnEmptyPart", {"app"}, "leaf", "app.box..leaf"}),
+    [](const ::testing::TestParamInfo<QualifiedNameCase> &info) { return info.param.name; });
 
 // --- hasParentObject ---
 
@@ -195,19 +192,18 @@ TEST_P(HasParentObjectTest, ComparesNameAndClass)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Locations, HasParentObjectTest,
-        ::testing::Values(
-                LookAlikeCase{"LookAlikeAtDepthTwo", "QPushButton", "button", true},
-                LookAlikeCase{"LookAlikeAtDepthOne", "QGroupBox", "box", true},
-                LookAlikeCase{"BaseClassMatchesASubclass", "QWidget", "button", true},
-                LookAlikeCase{"SubclassDoesNotMatchItsBase", "QPushButton", "box", false},
-                LookAlikeCase{"SameNameOtherClass", "QGroupBox", "button", false},
-                LookAlikeCase{"SameClassOtherName", "QPushButton", "knob", false},
-                LookAlikeCase{"NameCaseMatters", "QPushButton", "Button", false},
-                LookAlikeCase{"ApplicationObjectIsNotItsOwnChild", "QWidget", "app", false},
-                LookAlikeCase{"OutsideTheProject", "QPushButton", "lonely", false},
-                LookAlikeCase{"UnnamedMatchesUnnamed", "QLabel", "", true}),
-        [](const ::testing::TestParamInfo<LookAlikeCase> &info) { return info.param.name; });
+    Locations, HasParentObjectTest,
+    ::testing::Values(LookAlikeCase{"LookAlikeAtDepthTwo", "QPushButton", "button", true},
+                      LookAlikeCase{"LookAlikeAtDepthOne", "QGroupBox", "box", true},
+                      LookAlikeCase{"BaseClassMatchesASubclass", "QWidget", "button", true},
+                      LookAlikeCase{"SubclassDoesNotMatchItsBase", "QPushButton", "box", false},
+                      LookAlikeCase{"SameNameOtherClass", "QGroupBox", "button", false},
+                      LookAlikeCase{"SameClassOtherName", "QPushButton", "knob", false},
+                      LookAlikeCase{"NameCaseMatters", "QPushButton", "Button", false},
+                      LookAlikeCase{"ApplicationObjectIsNotItsOwnChild", "QWidget", "app", false},
+                      LookAlikeCase{"OutsideTheProject", "QPushButton", "lonely", false},
+                      LookAlikeCase{"UnnamedMatchesUnnamed", "QLabel", "", true}),
+    [](const ::testing::TestParamInfo<LookAlikeCase> &info) { return info.param.name; });
 
 TEST_F(ProjectFixture, HasParentObjectFindsTheObjectItself)
 {
@@ -296,13 +292,12 @@ TEST_P(FormsMapTest, WidgetLocationComesFromTheFormsMap)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Locations, FormsMapTest,
-        ::testing::Values(
-                FormsMapCase{"UnderTheProject", true, "forms/main.ui", "forms/main.ui [Source]"},
-                FormsMapCase{"OutsideTheProject", true, "/elsewhere/x.ui",
-                             "/elsewhere/x.ui [Source]"},
-                FormsMapCase{"MissingFromTheMap", false, "", " [Source]"}),
-        [](const ::testing::TestParamInfo<FormsMapCase> &info) { return info.param.name; });
+    Locations, FormsMapTest,
+    ::testing::Values(
+        FormsMapCase{"UnderTheProject", true, "forms/main.ui", "forms/main.ui [Source]"},
+        FormsMapCase{"OutsideTheProject", true, "/elsewhere/x.ui", "/elsewhere/x.ui [Source]"},
+        FormsMapCase{"MissingFromTheMap", false, "", " [Source]"}),
+    [](const ::testing::TestParamInfo<FormsMapCase> &info) { return info.param.name; });
 
 TEST_F(LocationNoMainWindowTest, PlainObjectIsNotAFormWidget)
 {
@@ -321,7 +316,7 @@ TEST_F(LocationNoMainWindowTest, NullFormsMapWarnsAndGivesNull)
     EXPECT_TRUE(project->locationOfObject(&form).isNull());
     EXPECT_EQ(capture.warnings(),
               QStringList{QStringLiteral("Project::locationOfObject: qwf_forms is NULL!")})
-            << str(capture.warnings().join('\n'));
+        << str(capture.warnings().join('\n'));
 }
 
 // --- locationOfObject with the main window's workspace ---
@@ -367,8 +362,7 @@ protected:
 
     void frameNewWindows()
     {
-        QCoreApplication::sendPostedEvents(mainWindow->qWorkspace(),
-                                           Workspace::ChildInsertedEvent);
+        QCoreApplication::sendPostedEvents(mainWindow->qWorkspace(), Workspace::ChildInsertedEvent);
     }
 
     // An editor in the workspace, showing form fw's code, bound to edited.
@@ -433,38 +427,37 @@ WorkspaceLocationTableTest &table(WorkspaceLocationTest &t)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
-        Locations, WorkspaceLocationTableTest,
-        ::testing::Values(
-                WorkspaceCase{"FormWindowItself",
-                              [](WorkspaceLocationTest &t) { return table(t).form1Window(); },
-                              "Form1 [Source]"},
-                WorkspaceCase{"FormWidget",
-                              [](WorkspaceLocationTest &t) {
-                                  return table(t).form1Window()->mainContainer();
-                              },
-                              "Form1 [Source]"},
-                WorkspaceCase{"WidgetOnTheForm",
-                              [](WorkspaceLocationTest &t) { return table(t).form1Button(); },
-                              "Form1 [Source]"},
-                WorkspaceCase{"ApplicationObjectOfAFakeForm",
-                              [](WorkspaceLocationTest &t) { return table(t).timerObject(); },
-                              "timer [Source]"},
-                WorkspaceCase{"WidgetOfAFakeForm",
-                              [](WorkspaceLocationTest &t) {
-                                  return table(t).fakeFormWindow()->mainContainer();
-                              },
-                              "timer [Source]"},
-                WorkspaceCase{"SourceFileInAnEditor",
-                              [](WorkspaceLocationTest &t) { return table(t).utilFile(); },
-                              "lib/util.js"},
-                // No window shows it: the first form window must not answer
-                // for it, the forms map does.
-                WorkspaceCase{"FormOutsideTheWorkspace",
-                              [](WorkspaceLocationTest &t) {
-                                  return table(t).form2Window()->mainContainer();
-                              },
-                              "forms/b.ui [Source]"}),
-        [](const ::testing::TestParamInfo<WorkspaceCase> &info) { return info.param.name; });
+    Locations, WorkspaceLocationTableTest,
+    ::testing::Values(WorkspaceCase{"FormWindowItself",
+                                    [](WorkspaceLocationTest &t) { return table(t).form1Window(); },
+                                    "Form1 [Source]"},
+                      WorkspaceCase{"FormWidget",
+                                    [](WorkspaceLocationTest &t) {
+                                        return table(t).form1Window()->mainContainer();
+                                    },
+                                    "Form1 [Source]"},
+                      WorkspaceCase{"WidgetOnTheForm",
+                                    [](WorkspaceLocationTest &t) { return table(t).form1Button(); },
+                                    "Form1 [Source]"},
+                      WorkspaceCase{"ApplicationObjectOfAFakeForm",
+                                    [](WorkspaceLocationTest &t) { return table(t).timerObject(); },
+                                    "timer [Source]"},
+                      WorkspaceCase{"WidgetOfAFakeForm",
+                                    [](WorkspaceLocationTest &t) {
+                                        return table(t).fakeFormWindow()->mainContainer();
+                                    },
+                                    "timer [Source]"},
+                      WorkspaceCase{"SourceFileInAnEditor",
+                                    [](WorkspaceLocationTest &t) { return table(t).utilFile(); },
+                                    "lib/util.js"},
+                      // No window shows it: the first form window must not answer
+                      // for it, the forms map does.
+                      WorkspaceCase{"FormOutsideTheWorkspace",
+                                    [](WorkspaceLocationTest &t) {
+                                        return table(t).form2Window()->mainContainer();
+                                    },
+                                    "forms/b.ui [Source]"}),
+    [](const ::testing::TestParamInfo<WorkspaceCase> &info) { return info.param.name; });
 
 TEST_F(WorkspaceLocationTest, EditorBoundToTheObjectAnswersWithItsForm)
 {
@@ -601,46 +594,83 @@ TEST_P(InsertTest, AddsTheFunctionToTheMainSourceFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Locations, InsertTest,
-        ::testing::Values(
-                InsertCase{"EmptyBody",
-                           {{"lib/main.js", mainText}, {"other.js", otherText}},
-                           "init(int)", QLatin1String(""), 0, emptyFunction},
-                InsertCase{"NullBody",
-                           {{"other.js", otherText}, {"lib/main.js", mainText}},
-                           "init(int)", QString(), 1, emptyFunction},
-                InsertCase{"GivenBody",
-                           {{"lib/main.js", mainText}},
-                           "init(int)", "{\n    count = 1;\n}", 0,
-                           "\n\nfunction init()\n{\n    count = 1;\n}\n"},
-                InsertCase{"SignatureWithoutParenthesis",
-                           {{"lib/main.js", mainText}}, "init", QString(), 0, emptyFunction},
-                InsertCase{"CapitalMainIsNotMain",
-                           {{"Main.js", mainText}}, "init(int)", QString(), -1, QString()},
-                InsertCase{"NoMainAmongOthers",
-                           {{"domain.js", mainText}, {"mainly.js", otherText}},
-                           "init(int)", QString(), -1, QString()},
-                InsertCase{"BaseNameEndsAtTheFirstDot",
-                           {{"main.test.js", mainText}}, "init(int)", QString(), 0,
-                           emptyFunction},
-                InsertCase{"MainWithoutExtension",
-                           {{"src/main", mainText}}, "init(int)", QString(), 0, emptyFunction},
-                InsertCase{"FirstMainInListOrder",
-                           {{"b/main.js", mainText}, {"a/main.js", otherText}},
-                           "init(int)", QString(), 0, emptyFunction},
-                InsertCase{"ExistingFunctionIsLeftAlone",
-                           {{"lib/main.js", "function init(a) {\n    return a;\n}\n"}},
-                           "init(int)", QString(), -1, QString()},
-                InsertCase{"ExistingFunctionWithoutParameters",
-                           {{"lib/main.js", "function init() {\n}\n"}},
-                           "init", "{ count = 2; }", -1, QString()},
-                InsertCase{"LongerNameIsAnotherFunction",
-                           {{"lib/main.js", "function initAll() {\n}\n"}},
-                           "init(int)", QString(), 0, emptyFunction},
-                InsertCase{"FunctionInAnotherFileDoesNotCount",
-                           {{"lib/main.js", mainText}, {"other.js", "function init() {}\n"}},
-                           "init(int)", QString(), 0, emptyFunction}),
-        [](const ::testing::TestParamInfo<InsertCase> &info) { return info.param.name; });
+    Locations, InsertTest,
+    ::testing::Values(
+        InsertCase{"EmptyBody",
+                   {{"lib/main.js", mainText}, {"other.js", otherText}},
+                   "init(int)",
+                   QLatin1String(""),
+                   0,
+                   emptyFunction},
+        InsertCase{"NullBody",
+                   {{"other.js", otherText}, {"lib/main.js", mainText}},
+                   "init(int)",
+                   QString(),
+                   1,
+                   emptyFunction},
+        InsertCase{"GivenBody",
+                   {{"lib/main.js", mainText}},
+                   "init(int)",
+                   "{\n    count = 1;\n}",
+                   0,
+                   "\n\nfunction init()\n{\n    count = 1;\n}\n"},
+        InsertCase{"SignatureWithoutParenthesis",
+                   {{"lib/main.js", mainText}},
+                   "init",
+                   QString(),
+                   0,
+                   emptyFunction},
+        InsertCase{
+            "CapitalMainIsNotMain", {{"Main.js", mainText}}, "init(int)", QString(), -1, QString()},
+        InsertCase{"NoMainAmongOthers",
+                   {{"domain.js", mainText}, {"mainly.js", otherText}},
+                   "init(int)",
+                   QString(),
+                   -1,
+                   QString()},
+        InsertCase{"BaseNameEndsAtTheFirstDot",
+                   {{"main.test.js", mainText}},
+                   "init(int)",
+                   QString(),
+                   0,
+                   emptyFunction},
+        InsertCase{"MainWithoutExtension",
+                   {{"src/main", mainText}},
+                   "init(int)",
+                   QString(),
+                   0,
+                   emptyFunction},
+        InsertCase{"FirstMainInListOrder",
+                   {{"b/main.js", mainText}, {"a/main.js", otherText}},
+                   "init(int)",
+                   QString(),
+                   0,
+                   emptyFunction},
+        InsertCase{"ExistingFunctionIsLeftAlone",
+                   {{"lib/main.js", "function init(a) {\n    return a;\n}\n"}},
+                   "init(int)",
+                   QString(),
+                   -1,
+                   QString()},
+        InsertCase{"ExistingFunctionWithoutParameters",
+                   {{"lib/main.js", "function init() {\n}\n"}},
+                   "init",
+                   "{ count = 2; }",
+                   -1,
+                   QString()},
+        InsertCase{"LongerNameIsAnotherFunction",
+                   {{"lib/main.js", "function initAll() {\n}\n"}},
+                   "init(int)",
+                   QString(),
+                   0,
+                   emptyFunction},
+        InsertCase{"FunctionInAnotherFileDoesNotCount",
+                   {{"lib/main.js", mainText}, {"other.js", "function init() {}\n"}},
+                   "init(int)",
+                   QString(),
+                   0,
+                   emptyFunction}),
+    [](const ::testing::TestParamInfo<InsertCase> &info) { return info.param.name; });
 
 TEST_F(FunctionTest, WithoutLanguagePluginNothingHappens)
 {

@@ -152,12 +152,12 @@ TEST_P(RefusedRemovalTest, SourceFileStaysAliveAndNothingIsSignalled)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Members, RefusedRemovalTest,
-        ::testing::Values(RefusedRemoval{"NotAMember", false, true, false},
-                          RefusedRemoval{"NotAMemberModified", false, true, true},
-                          RefusedRemoval{"RefusesToClose", true, false, false},
-                          RefusedRemoval{"RefusesToCloseModified", true, false, true}),
-        [](const ::testing::TestParamInfo<RefusedRemoval> &info) { return info.param.name; });
+    Members, RefusedRemovalTest,
+    ::testing::Values(RefusedRemoval{"NotAMember", false, true, false},
+                      RefusedRemoval{"NotAMemberModified", false, true, true},
+                      RefusedRemoval{"RefusesToClose", true, false, false},
+                      RefusedRemoval{"RefusesToCloseModified", true, false, true}),
+    [](const ::testing::TestParamInfo<RefusedRemoval> &info) { return info.param.name; });
 
 TEST_F(MembersTest, RemovedFormFileIsClosedButNotDestroyed)
 {
@@ -167,10 +167,9 @@ TEST_F(MembersTest, RemovedFormFileIsClosedButNotDestroyed)
     QPointer<FormFile> alive(ff);
     ProjectTestAccess::modified(*project) = false;
     QList<FormFile *> listedWhenSignalled;
-    QObject::connect(project.get(), &Project::formFileRemoved, project.get(),
-                     [&](FormFile *) {
-                         listedWhenSignalled = ProjectTestAccess::formFiles(*project);
-                     });
+    QObject::connect(project.get(), &Project::formFileRemoved, project.get(), [&](FormFile *) {
+        listedWhenSignalled = ProjectTestAccess::formFiles(*project);
+    });
     QSignalSpy removed(project.get(), &Project::formFileRemoved);
 
     EXPECT_TRUE(project->removeFormFile(ff));
@@ -196,16 +195,15 @@ TEST_F(MembersTest, RemovedSourceFileIsDestroyedAfterTheSignal)
     bool modifiedWhenSignalled = false;
     QString nameWhenSignalled;
     int signalCount = 0;
-    QObject::connect(project.get(), &Project::sourceFileRemoved, project.get(),
-                     [&](SourceFile *removed) {
-                         ++signalCount;
-                         aliveWhenSignalled = !alive.isNull() && removed == alive;
-                         // The receiver may still use the file.
-                         nameWhenSignalled = removed->fileName();
-                         listedWhenSignalled =
-                                 ProjectTestAccess::sourceFiles(*project).contains(removed);
-                         modifiedWhenSignalled = ProjectTestAccess::modified(*project);
-                     });
+    QObject::connect(
+        project.get(), &Project::sourceFileRemoved, project.get(), [&](SourceFile *removed) {
+            ++signalCount;
+            aliveWhenSignalled = !alive.isNull() && removed == alive;
+            // The receiver may still use the file.
+            nameWhenSignalled = removed->fileName();
+            listedWhenSignalled = ProjectTestAccess::sourceFiles(*project).contains(removed);
+            modifiedWhenSignalled = ProjectTestAccess::modified(*project);
+        });
 
     EXPECT_TRUE(project->removeSourceFile(sf));
 
@@ -247,9 +245,8 @@ void PrintTo(const FindCase &c, std::ostream *os)
 class FindTest : public ProjectFixture, public ::testing::WithParamInterface<FindCase>
 {
 protected:
-    const QStringList names{QStringLiteral("a.ui"), QStringLiteral("b.ui"),
-                            QStringLiteral("a.ui"), QStringLiteral("A.ui"),
-                            QLatin1String(""),      QString()};
+    const QStringList names{QStringLiteral("a.ui"), QStringLiteral("b.ui"), QStringLiteral("a.ui"),
+                            QStringLiteral("A.ui"), QLatin1String(""),      QString()};
 };
 
 TEST_P(FindTest, FindFormFile)
@@ -263,7 +260,7 @@ TEST_P(FindTest, FindFormFile)
     FormFile *expected = c.expected < 0 ? nullptr : files.at(c.expected);
 
     EXPECT_EQ(project->findFormFile(c.fileName, skip), expected)
-            << "found index " << files.indexOf(project->findFormFile(c.fileName, skip));
+        << "found index " << files.indexOf(project->findFormFile(c.fileName, skip));
 }
 
 TEST_P(FindTest, FindSourceFile)
@@ -277,21 +274,21 @@ TEST_P(FindTest, FindSourceFile)
     SourceFile *expected = c.expected < 0 ? nullptr : files.at(c.expected);
 
     EXPECT_EQ(project->findSourceFile(c.fileName, skip), expected)
-            << "found index " << files.indexOf(project->findSourceFile(c.fileName, skip));
+        << "found index " << files.indexOf(project->findSourceFile(c.fileName, skip));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Members, FindTest,
-        ::testing::Values(FindCase{"FirstOfTwo", QStringLiteral("a.ui"), -1, 0},
-                          FindCase{"SkipsTheSecondArgument", QStringLiteral("a.ui"), 0, 2},
-                          FindCase{"SkippingALaterOneKeepsTheFirst", QStringLiteral("a.ui"), 2, 0},
-                          FindCase{"OnlyMatchSkippedGivesNull", QStringLiteral("b.ui"), 1, -1},
-                          FindCase{"CaseSensitive", QStringLiteral("A.ui"), -1, 3},
-                          FindCase{"NoMatch", QStringLiteral("c.ui"), -1, -1},
-                          FindCase{"EmptyIsNotNull", QLatin1String(""), -1, 4},
-                          FindCase{"NullIsNotEmpty", QString(), -1, 5},
-                          FindCase{"NullSkippedGivesNull", QString(), 5, -1}),
-        [](const ::testing::TestParamInfo<FindCase> &info) { return info.param.name; });
+    Members, FindTest,
+    ::testing::Values(FindCase{"FirstOfTwo", QStringLiteral("a.ui"), -1, 0},
+                      FindCase{"SkipsTheSecondArgument", QStringLiteral("a.ui"), 0, 2},
+                      FindCase{"SkippingALaterOneKeepsTheFirst", QStringLiteral("a.ui"), 2, 0},
+                      FindCase{"OnlyMatchSkippedGivesNull", QStringLiteral("b.ui"), 1, -1},
+                      FindCase{"CaseSensitive", QStringLiteral("A.ui"), -1, 3},
+                      FindCase{"NoMatch", QStringLiteral("c.ui"), -1, -1},
+                      FindCase{"EmptyIsNotNull", QLatin1String(""), -1, 4},
+                      FindCase{"NullIsNotEmpty", QString(), -1, 5},
+                      FindCase{"NullSkippedGivesNull", QString(), 5, -1}),
+    [](const ::testing::TestParamInfo<FindCase> &info) { return info.param.name; });
 
 // --- Application objects ---
 
@@ -565,7 +562,7 @@ TEST_F(MembersTest, ObjectForFakeFormKnowsAClosedFakeFormByItsFormFile)
 
     EXPECT_EQ(project->objectForFakeForm(&stale), &timer);
     EXPECT_EQ(project->objectForFakeForm(nullptr), nullptr)
-            << "a closed fake form must not match a null window";
+        << "a closed fake form must not match a null window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, AddObjectTest, ::testing::Values(true, false),
@@ -594,8 +591,7 @@ TEST_P(AddObjectTest, FormListResolvesFakeWindowsOnlyWhenAsked)
     const std::unique_ptr<QObjectList> plain(p.formList(false));
     const std::unique_ptr<QObjectList> resolved(p.formList(true));
 
-    const QObjectList expectPlain{realWindow->mainContainer(), fakeWindow->mainContainer(),
-                                  &clock};
+    const QObjectList expectPlain{realWindow->mainContainer(), fakeWindow->mainContainer(), &clock};
     const QObjectList expectResolved{realWindow->mainContainer(), &timer, &clock};
     EXPECT_EQ(*plain, expectPlain) << "first: " << str(nameOrNull(plain->value(0)));
     EXPECT_EQ(*resolved, expectResolved) << "second: " << str(nameOrNull(resolved->value(1)));
