@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -30,40 +31,47 @@ bool isSelfOrDescendant(const QObject *o, const QObject *ancestor)
 }
 
 // The name under which a form's code is edited: the application object's
-// name for a fake form, the form window's own name otherwise. Null when the
-// fake form's object is no longer in the project.
-QString formLocationName(const Project *project, FormWindow *fw)
+// name for a fake form, the form window's own name otherwise. Nothing when
+// the fake form's object is no longer in the project.
+std::optional<QString> formLocationName(const Project *project, FormWindow *fw)
 {
     if (!fw->isFakeForm())
         return fw->objectName();
     const QObject *appObject = project->objectForFakeForm(fw);
-    return appObject ? appObject->objectName() : QString();
+    if (!appObject)
+        return std::nullopt;
+    return appObject->objectName();
+}
+
+std::optional<QString> withSourceSuffix(const std::optional<QString> &name)
+{
+    if (!name)
+        return std::nullopt;
+    return *name + QLatin1String(sourceSuffix);
 }
 
 // What a workspace window answers for o: a form window for the objects of
 // its form (and a fake one for its application object), a source editor for
-// the object it is bound to. Null when the window does not show o.
-QString windowLocation(Project *project, QWidget *window, QObject *o)
+// the object it is bound to. Nothing when the window does not show o. (An
+// unnamed form answers too, so a null string cannot mean "no answer".)
+std::optional<QString> windowLocation(Project *project, QWidget *window, QObject *o)
 {
     if (FormWindow *fw = qobject_cast<FormWindow *>(window)) {
         const bool shows =
             isSelfOrDescendant(o, fw) || (fw->isFakeForm() && project->objectForFakeForm(fw) == o);
         if (!shows)
-            return QString();
-        const QString name = formLocationName(project, fw);
-        return name.isNull() ? QString() : name + QLatin1String(sourceSuffix);
+            return std::nullopt;
+        return withSourceSuffix(formLocationName(project, fw));
     }
     if (SourceEditor *editor = qobject_cast<SourceEditor *>(window)) {
         if (!editor->editedObject() || editor->editedObject() != o)
-            return QString();
-        if (FormWindow *fw = editor->formWindow()) {
-            const QString name = formLocationName(project, fw);
-            return name.isNull() ? QString() : name + QLatin1String(sourceSuffix);
-        }
+            return std::nullopt;
+        if (FormWindow *fw = editor->formWindow())
+            return withSourceSuffix(formLocationName(project, fw));
         if (SourceFile *sf = editor->sourceFile())
             return project->makeRelative(sf->fileName());
     }
-    return QString();
+    return std::nullopt;
 }
 
 // A function's name: its declaration up to the first '('.
@@ -111,9 +119,8 @@ QString Project::locationOfObject(QObject *o)
     if (MainWindow *mw = MainWindow::self) {
         const QWidgetList windows = mw->workspace()->windowList();
         for (QWidget *window : windows) {
-            const QString answer = windowLocation(this, window, o);
-            if (!answer.isNull())
-                return answer;
+            if (const std::optional<QString> answer = windowLocation(this, window, o))
+                return *answer;
         }
     }
 

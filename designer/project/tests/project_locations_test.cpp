@@ -507,6 +507,18 @@ TEST_F(WorkspaceLocationTest, FakeFormOfARemovedObjectDoesNotAnswer)
     EXPECT_EQ(str(project->locationOfObject(fakeWindow->mainContainer())), " [Source]");
 }
 
+TEST_F(WorkspaceLocationTest, UnnamedFormWindowStillAnswers)
+{
+    auto *ff = new FormFile(QStringLiteral("forms/c.ui"), false, project.get());
+    auto *unnamed = new FormWindow(ff, mainWindow.get(), mainWindow->qWorkspace());
+    frameNewWindows();
+    ASSERT_TRUE(mainWindow->workspace()->windowList().contains(unnamed));
+    forms.insert(unnamed->mainContainer(), path(QStringLiteral("forms/c.ui")));
+
+    // The window shows the widget: its (empty) name answers, not the map.
+    EXPECT_EQ(str(project->locationOfObject(unnamed->mainContainer())), " [Source]");
+}
+
 TEST_F(WorkspaceLocationTest, NullFormsMapStillLetsWindowsAnswer)
 {
     ScopedFormsMap noMap(nullptr);
