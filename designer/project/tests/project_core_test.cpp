@@ -79,6 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral("Calculator")}),
     [](const auto &info) { return std::string(info.param.label); });
 
+TEST_F(MainWindowTest, ParsedProjectIsNotModifiedAfterConstruction)
+{
+    // An "images" directory makes the reader mark the project modified.
+    writeFile(QStringLiteral("calc.pro"), "TEMPLATE\t= lib\nLANGUAGE\t= C++\n\n");
+    writeFile(QStringLiteral("images/a.png"), "");
+    Project project(path(QStringLiteral("calc.pro")), QString());
+    EXPECT_FALSE(A::modified(project));
+    EXPECT_EQ(project.projectName(), QStringLiteral("calc")) << "the reader names the project";
+    EXPECT_EQ(project.templte(), QStringLiteral("lib"));
+    EXPECT_EQ(A::pixmapCollection(project)->pixmaps().size(), 1);
+}
+
 TEST_F(MainWindowTest, FreshProjectHasItsInitialValues)
 {
     StaticProjectSettings settings;
@@ -168,6 +180,21 @@ TEST_F(MainWindowTest, SetLanguageWithTheCurrentLanguageChangesNothing)
     EXPECT_EQ(settings.queries(), queriesBefore) << "the custom settings were reloaded";
     EXPECT_EQ(A::customSettings(project).value(QStringLiteral("KEY")), QStringLiteral("value"));
     EXPECT_EQ(settings.references(), 0u);
+}
+
+TEST_F(MainWindowTest, SetLanguageReloadsTheCustomSettingKeys)
+{
+    StaticProjectSettings cpp({QStringLiteral("CPP_KEY")});
+    StaticProjectSettings script({QStringLiteral("SCRIPT_KEY")});
+    QPluginManager<ProjectSettingsInterface> manager;
+    manager.addInterface(QStringLiteral("C++"), &cpp);
+    manager.addInterface(QStringLiteral("Script"), &script);
+    Project project(QString(), QStringLiteral("p"), &manager, false, QStringLiteral("C++"));
+
+    project.setLanguage(QStringLiteral("Script"));
+    EXPECT_EQ(A::customSettingKeys(project), QStringList{QStringLiteral("SCRIPT_KEY")});
+    EXPECT_EQ(script.references(), 0u) << "the settings interface was not released";
+    EXPECT_TRUE(A::modified(project));
 }
 
 TEST_F(MainWindowTest, SetModifiedAlwaysSignals)

@@ -6,6 +6,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "scriptlanguage.h"
+#include "sourcefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,6 +90,18 @@ TEST_F(MainWindowTest, SetFileNameWithoutSuffixSetsTheSameNameAgain)
     EXPECT_EQ(project.fileName(false), QStringLiteral("calc.pro"));
     EXPECT_TRUE(project.description().isEmpty());
     EXPECT_EQ(project.projectName(), QStringLiteral("unnamed"));
+}
+
+TEST_F(MainWindowTest, SetFileNameWithLoadClearsAndParses)
+{
+    writeFile(QStringLiteral("other.pro"), "TEMPLATE\t= lib\n");
+    Project project(path(QStringLiteral("calc.pro")), QStringLiteral("calc"));
+    project.setDescription(QStringLiteral("dropped"));
+    project.setFileName(path(QStringLiteral("other")), true);
+    EXPECT_EQ(project.fileName(false), path(QStringLiteral("other.pro")));
+    EXPECT_EQ(project.projectName(), QStringLiteral("other")) << "not parsed";
+    EXPECT_EQ(project.templte(), QStringLiteral("lib"));
+    EXPECT_TRUE(project.description().isEmpty()) << "not cleared";
 }
 
 TEST_F(MainWindowTest, FileNameReturnsCopies)
@@ -379,6 +392,25 @@ TEST_F(SingleProjectTest, ScriptPluginRoundTripsTheUserFile)
     }
     EXPECT_FALSE(QFileInfo::exists(dir)) << "the destructor left the temporary project";
     EXPECT_TRUE(exists(QStringLiteral("calc.script"))) << "the user's file was removed";
+}
+
+TEST_F(SingleProjectTest, EditsAndHandsBackTheUserFile)
+{
+    ScriptLanguage plugin;
+    ScopedLanguage registration(&plugin);
+    writeFile(QStringLiteral("calc.script"), "function add(a, b) { return a + b; }\n");
+    {
+        Project project(path(QStringLiteral("calc.script")), QString(), nullptr, false,
+                        plugin.language());
+        ASSERT_EQ(A::sourceFiles(project).size(), 1) << "the temporary project was not loaded";
+        SourceFile *script = A::sourceFiles(project).first();
+        EXPECT_EQ(script->text(), QStringLiteral("function add(a, b) { return a + b; }\n"));
+        script->setText(QStringLiteral("function sub(a, b) { return a - b; }\n"));
+        project.save(false);
+        EXPECT_EQ(readFile(QStringLiteral("calc.script")),
+                  QByteArray("function sub(a, b) { return a - b; }\n"));
+    }
+    EXPECT_TRUE(exists(QStringLiteral("calc.script")));
 }
 
 struct StaleCase
