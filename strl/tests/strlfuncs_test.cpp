@@ -1,14 +1,19 @@
 #include "strlfuncs.h"
+#include "strlfuncs_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+using strl_model::modelCat;
+using strl_model::modelCopy;
 
 constexpr unsigned char kGuard = 0xA5;
 constexpr size_t kGuardLen = 16;
@@ -43,42 +48,6 @@ private:
     size_t size_;
 };
 
-// The documented steps, byte by byte, on a copy of the buffer.
-size_t modelCopy(std::string &buf, const std::string &src, size_t size)
-{
-    const size_t n = src.size();
-    if (n < size) {
-        for (size_t i = 0; i < n; ++i)
-            buf[i] = src[i];
-        buf[n] = '\0';
-    } else if (size > 0) {
-        for (size_t i = 0; i + 1 < size; ++i)
-            buf[i] = src[i];
-        buf[size - 1] = '\0';
-    }
-    return n;
-}
-
-size_t modelCat(std::string &buf, const std::string &src, size_t size)
-{
-    const size_t n = src.size();
-    size_t d = 0;
-    while (d < size && buf[d] != '\0')
-        ++d;
-    if (d == size)
-        return size + n;
-    if (d + n < size) {
-        for (size_t i = 0; i < n; ++i)
-            buf[d + i] = src[i];
-        buf[d + n] = '\0';
-    } else {
-        for (size_t i = 0; i + 1 + d < size; ++i)
-            buf[d + i] = src[i];
-        buf[size - 1] = '\0';
-    }
-    return d + n;
-}
-
 struct Case
 {
     const char *name;
@@ -89,6 +58,11 @@ struct Case
     size_t expectedResult;
     std::string expectedPrefix; // destination contents after, up to and including the NUL
 };
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EdgeCases : public ::testing::TestWithParam<Case>
 {

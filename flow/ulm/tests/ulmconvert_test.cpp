@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct Direction
     const char *name;
     Fn fn;
 };
+
+// Test names and failure messages show the function, not the struct's bytes.
+void PrintTo(const Direction &d, std::ostream *os)
+{
+    *os << d.name;
+}
 
 class BothDirections : public ::testing::TestWithParam<Direction>
 {
