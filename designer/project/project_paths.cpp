@@ -38,14 +38,18 @@ QString baseNameOf(const QString &fileName)
     return QFileInfo(fileName).baseName();
 }
 
+// A symbolic link in place of a temporary project directory (say, planted
+// in a shared "/.xsp" when HOME is unset) is never followed.
 bool isInsideNamedTempDir(const QString &dir)
 {
-    const QString canonical = QFileInfo(dir).canonicalFilePath();
-    if (canonical.isEmpty())
+    const QFileInfo info(dir);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || info.isSymLink())
         return false;
     for (const QString &named : std::as_const(namedTempDirs())) {
-        const QString namedCanonical = QFileInfo(named).canonicalFilePath();
-        if (namedCanonical.isEmpty())
+        const QFileInfo namedInfo(named);
+        const QString namedCanonical = namedInfo.canonicalFilePath();
+        if (namedCanonical.isEmpty() || namedInfo.isSymLink())
             continue;
         if (canonical == namedCanonical || canonical.startsWith(namedCanonical + QLatin1Char('/')))
             return true;
@@ -61,16 +65,27 @@ void removeFilesOf(const QDir &dir)
         QFile::remove(dir.filePath(file));
 }
 
-} // namespace
+// The user's file as an absolute path. A relative name means a file in the
+// working directory: resolved against the temporary project instead, it
+// would name a file that is not there, and the hand-over on save would then
+// overwrite the user's file with an edit of an empty one.
+QString userFileAbsolute(const QString &fileName)
+{
+    if (fileName.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(fileName);
+    return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + fileName);
+}
 
 // The absolute directory of the project file, without a trailing separator
 // (except for the root directory).
-static QString projectDirectory(const QString &fileName)
+QString projectDirectory(const QString &fileName)
 {
     if (fileName.isEmpty())
         return QDir::currentPath();
     return QFileInfo(fileName).absolutePath();
 }
+
+} // namespace
 
 QString Project::fileName(bool singleProject) const
 {
@@ -104,7 +119,7 @@ void Project::setFileName(const QString &fileName, bool doClear)
         // A directory of this name may be left over from an earlier run.
         removeTempProject();
         if (iface && iface->supportsFeature(LanguageInterface::SingleProjectFeature)) {
-            fileName_ = iface->loadSingleProject(makeAbsolute(singleProjectFileName_), tempDir);
+            fileName_ = iface->loadSingleProject(userFileAbsolute(singleProjectFileName_), tempDir);
             projectName_ = makeAbsolute(singleProjectFileName_);
         }
     }

@@ -351,6 +351,19 @@ TEST_F(SingleProjectTest, PluginSetsUpTheTemporaryProject)
     EXPECT_EQ(project.fileName(true), user);
 }
 
+TEST_F(SingleProjectTest, RelativeUserFileMeansTheWorkingDirectory)
+{
+    RecordingLanguage plugin;
+    ScopedLanguage registration(&plugin);
+    ScopedCurrentDir cwd(tmp.path());
+    Project project(QStringLiteral("work/calc.script"), QString(), nullptr, false,
+                    plugin.language());
+    ASSERT_EQ(plugin.loads.size(), 1);
+    EXPECT_EQ(plugin.loads[0].at(0), QDir::currentPath() + QStringLiteral("/work/calc.script"));
+    EXPECT_EQ(project.fileName(true), QStringLiteral("work/calc.script"))
+        << "the name the user gave is kept as given";
+}
+
 TEST_F(SingleProjectTest, PluginWithoutTheFeatureIsNotAsked)
 {
     RecordingLanguage plugin;
@@ -480,6 +493,21 @@ TEST_F(SingleProjectTest, NeverEmptiesADirectoryOutsideItsTemporaryProject)
     }
     EXPECT_TRUE(exists(QStringLiteral("mine/own.pro")));
     EXPECT_TRUE(exists(QStringLiteral("mine/notes.txt")));
+}
+
+TEST_F(SingleProjectTest, NeverFollowsALinkInPlaceOfTheTemporaryDirectory)
+{
+    writeFile(QStringLiteral("victim/calc.pro"), "TEMPLATE\t= app\n");
+    writeFile(QStringLiteral("victim/notes.txt"), "keep me\n");
+    const int n = nextCounter();
+    const QString dir = xsp() + QLatin1Char('/') + QString::number(n) + QStringLiteral("tmp_calc");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("victim")), dir));
+    {
+        Project project(QStringLiteral("/data/calc.script"), QString());
+        EXPECT_EQ(project.fileName(false), dir + QStringLiteral("/calc.pro"));
+    }
+    EXPECT_TRUE(exists(QStringLiteral("victim/calc.pro")));
+    EXPECT_TRUE(exists(QStringLiteral("victim/notes.txt")));
 }
 
 TEST_F(SingleProjectTest, NeverEmptiesTheWorkingDirectory)
