@@ -8,7 +8,7 @@ CMAKE   ?= cmake
 CTEST_ARGS ?=
 
 .PHONY: all deps configure build test demo bench install clean \
-        test-sanitize test-tsan
+        test-sanitize test-tsan fuzz
 
 all: build
 
@@ -50,5 +50,15 @@ test-tsan: deps
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
 	    ctest --output-on-failure -j$(JOBS) -L threads $(CTEST_ARGS)
 
+# Every parser's libFuzzer target (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), each run for FUZZ_SECONDS from its seed corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DORV_SANITIZE=ON -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
+	$(CMAKE) --build build-fuzz -j$(JOBS)
+	fuzz/run build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,6 +1,7 @@
 # The folders that make up the build, in dependency order. Stand-ins for the
 # platform (thread library, designer host, console tools) come before the
-# deliverables that are tested against them.
+# deliverables that are tested against them; the fuzz targets of every
+# parser come last.
 set(ORV_COMPONENTS
     strl
     flow/tavo
@@ -10,6 +11,7 @@ set(ORV_COMPONENTS
     designer/host
     designer/project
     designer/tool
+    fuzz
 )
 foreach(dir IN LISTS ORV_COMPONENTS)
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
