@@ -257,6 +257,8 @@ int readCatalog(ToolHost &host, const Invocation &inv)
         printOut(catalogSummary(*c));
     }
     p->saveConnections();
+    if (!host.connectionsFileWritten())
+        return ExitFailure;
     return allRead ? ExitSuccess : ExitFailure;
 }
 

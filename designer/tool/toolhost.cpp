@@ -76,5 +76,17 @@ bool ToolHost::save()
                    QStringLiteral(": not saved: a source or form file could not be written"));
         return false;
     }
-    return true;
+    return connectionsFileWritten();
+}
+
+bool ToolHost::connectionsFileWritten() const
+{
+    if (project->databaseConnections().isEmpty())
+        return true;
+    const QString file = project->makeAbsolute(project->databaseDescription());
+    if (QFileInfo(file).isFile())
+        return true;
+    printError(project->databaseDescription() +
+               QStringLiteral(": the connections file could not be written"));
+    return false;
 }

@@ -43,6 +43,11 @@ public:
     // project file.
     bool save();
 
+    // The model does not report a connections file it could not write; a
+    // project with connections whose file is not there lost them. False,
+    // with the reason on standard error, then.
+    bool connectionsFileWritten() const;
+
 private:
     Project *construct(const QString &file);
 

@@ -1,0 +1,292 @@
+// Database connections through the tool: adding and removing them, and
+// reading a catalog from a real SQLite file. The password only ever comes
+// from the environment and is never written anywhere.
+#include "toolfixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QByteArray projectText = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\n# kept\n";
+
+// A password that must never show up in a file or an output.
+const char canaryPassword[] = "Canary-7f3e-Password";
+
+class ConnectionTest : public ToolTest
+{
+protected:
+    // Creates an SQLite database file with the given statements.
+    void createSqlite(const QString &relative, const QStringList &statements)
+    {
+        const QString connection = QStringLiteral("setup-") + relative;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path(relative));
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            for (const QString &statement : statements) {
+                QSqlQuery query(db);
+                ASSERT_TRUE(query.exec(statement))
+                    << statement.toStdString() << ": " << query.lastError().text().toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    ToolRun addSqliteConnection(const QString &name, const QString &database)
+    {
+        return runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"), name,
+                        QStringLiteral("--driver"), QStringLiteral("QSQLITE"),
+                        QStringLiteral("--database"), database});
+    }
+
+    // The project file, the connections file and the outputs hold no
+    // trace of the password.
+    void expectNoPassword(const ToolRun &r)
+    {
+        EXPECT_FALSE(r.out.contains(canaryPassword)) << r.describe();
+        EXPECT_FALSE(r.err.contains(canaryPassword)) << r.describe();
+        EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains(canaryPassword));
+        EXPECT_FALSE(readFile(QStringLiteral("p.db")).contains(canaryPassword));
+    }
+};
+
+TEST_F(ConnectionTest, AddConnectionWritesTheConnectionsFile)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    const ToolRun r = runTool(
+        {QStringLiteral("add-connection"), QStringLiteral("p.pro"), QStringLiteral("sales"),
+         QStringLiteral("--driver=QPSQL"), QStringLiteral("--database"), QStringLiteral("shop"),
+         QStringLiteral("--user"), QStringLiteral("clerk"), QStringLiteral("--host"),
+         QStringLiteral("db.example.org"), QStringLiteral("--port"), QStringLiteral("5433")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("\nDBFILE\t= p.db\n"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).endsWith("# kept\n"));
+    const QByteArray db = readFile(QStringLiteral("p.db"));
+    EXPECT_TRUE(db.startsWith("<!DOCTYPE DB><DB version=\"1.0\">\n<connection>\n"))
+        << db.toStdString();
+    const QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    const QJsonObject expected = jsonObject(R"json({"name": "sales", "driver": "QPSQL",
+        "database": "shop", "username": "clerk", "hostname": "db.example.org", "port": 5433,
+        "tables": []})json");
+    ASSERT_EQ(connections.size(), 1);
+    EXPECT_EQ(connections.at(0).toObject(), expected) << jsonText(connections.at(0).toObject());
+}
+
+// Without --port the connection asks the driver for its default port.
+TEST_F(ConnectionTest, DefaultPortIsTheDriversDefault)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ASSERT_TRUE(addSqliteConnection(QStringLiteral("db"), QStringLiteral("x.sqlite")).exitCode ==
+                0);
+    const QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    ASSERT_EQ(connections.size(), 1);
+    EXPECT_EQ(connections.at(0).toObject().value(QStringLiteral("port")), QJsonValue(-1));
+}
+
+TEST_F(ConnectionTest, AddConnectionRefusesATakenName)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("db"), QStringLiteral("a.sqlite")).exitCode, 0);
+    const QByteArray pro = readFile(QStringLiteral("p.pro"));
+    const QByteArray db = readFile(QStringLiteral("p.db"));
+    const ToolRun r = addSqliteConnection(QStringLiteral("db"), QStringLiteral("b.sqlite"));
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_EQ(r.errorLines(),
+              QStringList{QStringLiteral(
+                  "formproject: db: the project has a connection of this name already")})
+        << r.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), pro);
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), db);
+}
+
+// Removing the last connection removes the connections file and its DBFILE
+// line, as the model's save does.
+TEST_F(ConnectionTest, RemoveConnection)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("a"), QStringLiteral("a.sqlite")).exitCode, 0);
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("b"), QStringLiteral("b.sqlite")).exitCode, 0);
+
+    ToolRun r = runTool(
+        {QStringLiteral("remove-connection"), QStringLiteral("p.pro"), QStringLiteral("a")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    ASSERT_EQ(connections.size(), 1);
+    EXPECT_EQ(connections.at(0).toObject().value(QStringLiteral("name")),
+              QJsonValue(QStringLiteral("b")));
+
+    r = runTool(
+        {QStringLiteral("remove-connection"), QStringLiteral("p.pro"), QStringLiteral("b")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_FALSE(exists(QStringLiteral("p.db")));
+    EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("DBFILE"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+}
+
+// With a connection, DBFILE names where the connections are saved.
+TEST_F(ConnectionTest, SetDatabaseFileMovesTheConnections)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("db"), QStringLiteral("x.sqlite")).exitCode, 0);
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("data")));
+    const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
+                               QStringLiteral("DBFILE"), QStringLiteral("data/other.db")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("\nDBFILE\t= data/other.db\n"));
+    EXPECT_TRUE(readFile(QStringLiteral("data/other.db")).contains("<string>x.sqlite</string>"));
+    const QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    EXPECT_EQ(connections.size(), 1);
+}
+
+// The model says nothing when it cannot write the connections file; the
+// next load would find no connections. The tool fails instead.
+TEST_F(ConnectionTest, UnwritableConnectionsFileFails)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("db"), QStringLiteral("x.sqlite")).exitCode, 0);
+    const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
+                               QStringLiteral("DBFILE"), QStringLiteral("no/such/dir/other.db")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_EQ(r.errorLines(),
+              QStringList{QStringLiteral(
+                  "formproject: no/such/dir/other.db: the connections file could not be written")})
+        << r.describe();
+}
+
+TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    createSqlite(
+        QStringLiteral("shop.sqlite"),
+        {QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)"),
+         QStringLiteral("CREATE TABLE orders (id INTEGER, customer_id INTEGER, total NUMERIC)"),
+         QStringLiteral(
+             "CREATE VIEW big_orders AS SELECT id, total FROM orders WHERE total > 100")});
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("shop"), QStringLiteral("shop.sqlite")).exitCode,
+              0);
+
+    RunOptions options;
+    options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),
+                               QString::fromLatin1(canaryPassword));
+    const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")}, options);
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_EQ(r.out, "shop (QSQLITE, shop.sqlite): 3 tables\n"
+                     "  customers: id, name\n"
+                     "  orders: id, customer_id, total\n"
+                     "  big_orders: id, total\n")
+        << r.describe();
+    expectNoPassword(r);
+
+    // The catalog is in the connections file, read back by the next run.
+    const QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    ASSERT_EQ(connections.size(), 1);
+    const QJsonArray tables =
+        connections.at(0).toObject().value(QStringLiteral("tables")).toArray();
+    ASSERT_EQ(tables.size(), 3) << jsonText(connections.at(0).toObject());
+    EXPECT_EQ(tables.at(2).toObject(),
+              (QJsonObject{{QStringLiteral("name"), QStringLiteral("big_orders")},
+                           {QStringLiteral("fields"),
+                            QJsonArray{QStringLiteral("id"), QStringLiteral("total")}}}));
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).endsWith("# kept\n"));
+}
+
+TEST_F(ConnectionTest, CatalogOfOneNamedConnection)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    createSqlite(QStringLiteral("a.sqlite"), {QStringLiteral("CREATE TABLE ta (x INTEGER)")});
+    createSqlite(QStringLiteral("b.sqlite"), {QStringLiteral("CREATE TABLE tb (y INTEGER)")});
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("a"), QStringLiteral("a.sqlite")).exitCode, 0);
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("b"), QStringLiteral("b.sqlite")).exitCode, 0);
+    const ToolRun r =
+        runTool({QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("b")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_EQ(r.out, "b (QSQLITE, b.sqlite): 1 tables\n  tb: y\n") << r.describe();
+    const QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    ASSERT_EQ(connections.size(), 2);
+    EXPECT_TRUE(connections.at(0).toObject().value(QStringLiteral("tables")).toArray().isEmpty());
+    EXPECT_EQ(connections.at(1).toObject().value(QStringLiteral("tables")).toArray().size(), 1);
+}
+
+struct CatalogErrorRow
+{
+    const char *name;
+    const char *driver;
+    const char *database;
+    QStringList arguments; // after "catalog p.pro"
+    const char *message;   // part of the error line
+};
+
+// Names the row in test listings.
+void PrintTo(const CatalogErrorRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class CatalogErrorTest : public ConnectionTest,
+                         public ::testing::WithParamInterface<CatalogErrorRow>
+{
+};
+
+TEST_P(CatalogErrorTest, FailsWithTheReason)
+{
+    const CatalogErrorRow &row = GetParam();
+    writeFile(QStringLiteral("p.pro"), projectText);
+    if (*row.driver) {
+        const ToolRun added =
+            runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
+                     QStringLiteral("db"), QStringLiteral("--driver"), QLatin1String(row.driver),
+                     QStringLiteral("--database"), QLatin1String(row.database)});
+        ASSERT_EQ(added.exitCode, 0) << added.describe();
+    }
+    RunOptions options;
+    options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),
+                               QString::fromLatin1(canaryPassword));
+    const ToolRun r = runTool(
+        QStringList{QStringLiteral("catalog"), QStringLiteral("p.pro")} + row.arguments, options);
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_TRUE(r.out.isEmpty()) << r.describe();
+    bool found = false;
+    for (const QString &line : r.errorLines())
+        found = found || (line.startsWith(QLatin1String("formproject: ")) &&
+                          line.contains(QLatin1String(row.message)));
+    EXPECT_TRUE(found) << "expected \"" << row.message << "\"\n" << r.describe();
+    expectNoPassword(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CatalogErrorTest,
+    ::testing::Values(
+        CatalogErrorRow{
+            "noConnections", "", "", {}, "p.pro: the project has no database connections"},
+        CatalogErrorRow{"unknownName",
+                        "QSQLITE",
+                        "x.sqlite",
+                        {"other"},
+                        "other: no such connection in the project"},
+        CatalogErrorRow{"databaseCannotBeOpened",
+                        "QSQLITE",
+                        "no/such/dir/x.sqlite",
+                        {},
+                        "db: cannot read the catalog: "},
+        CatalogErrorRow{
+            "driverNotAvailable", "QNOSUCHDRIVER", "x", {}, "db: cannot read the catalog: "}),
+    [](const ::testing::TestParamInfo<CatalogErrorRow> &info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace

@@ -1,0 +1,273 @@
+// `show`: what the model read from known project files, as JSON and as a
+// summary.
+#include "toolfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+struct ShowRow
+{
+    const char *name;
+    // Files written into the temporary directory before the run.
+    QList<QPair<QString, QByteArray>> files;
+    QStringList options;
+    const char *expected; // the whole JSON object
+};
+
+// Names the row in test listings.
+void PrintTo(const ShowRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ShowJsonTest : public ToolTest, public ::testing::WithParamInterface<ShowRow>
+{
+};
+
+TEST_P(ShowJsonTest, PrintsWhatTheModelRead)
+{
+    const ShowRow &row = GetParam();
+    for (const auto &file : row.files)
+        writeFile(file.first, file.second);
+    const QJsonObject actual = showJson(QStringLiteral("p.pro"), row.options);
+    const QJsonObject expected = jsonObject(row.expected);
+    EXPECT_EQ(actual, expected) << "expected:\n"
+                                << jsonText(expected) << "actual:\n"
+                                << jsonText(actual);
+}
+
+// The old file of the writer's description: hand-written statements, a
+// comment and a scope block in braces, whose LIBS the reader does not see.
+const QByteArray oldFile = "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\n"
+                           "SOURCES += main.cpp\nFORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\n"
+                           "TARGET = demo\n";
+
+const QByteArray connectionsFile =
+    "<!DOCTYPE DB><DB version=\"1.0\">\n"
+    "<connection>\n"
+    "    <property name=\"name\">\n        <string>shop</string>\n    </property>\n"
+    "    <property name=\"driver\">\n        <string>QPSQL</string>\n    </property>\n"
+    "    <property name=\"database\">\n        <string>sales</string>\n    </property>\n"
+    "    <property name=\"username\">\n        <string>clerk</string>\n    </property>\n"
+    "    <property name=\"hostname\">\n        <string>db.example.org</string>\n    </property>\n"
+    "    <property name=\"port\">\n        <string>5433</string>\n    </property>\n"
+    "    <table>\n"
+    "        <property name=\"name\">\n            <string>a&amp;b</string>\n        </property>\n"
+    "        <field>\n"
+    "            <property name=\"name\">\n                <string>x&lt;y</string>\n"
+    "            </property>\n"
+    "        </field>\n"
+    "    </table>\n"
+    "    <table>\n"
+    "        <property name=\"name\">\n            <string>empty</string>\n        </property>\n"
+    "    </table>\n"
+    "</connection>\n"
+    "<connection>\n"
+    "    <property name=\"name\">\n        <string>(default)</string>\n    </property>\n"
+    "    <property name=\"driver\">\n        <string>QSQLITE</string>\n    </property>\n"
+    "    <property name=\"port\">\n        <string>-1</string>\n    </property>\n"
+    "</connection>\n"
+    "</DB>\n";
+
+const char oldFileJson[] = R"json({
+    "fileName": "p.pro", "projectName": "p", "language": "C++", "template": "app",
+    "description": "", "databaseFile": "",
+    "settings": {
+        "CONFIG": {"(all)": "qt", "win32": null, "unix": null, "mac": null},
+        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "SOURCES": {"(all)": "main.cpp", "win32": null, "unix": null, "mac": null},
+        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+    },
+    "custom": {}, "forms": ["form1.ui"], "sources": ["main.cpp"], "images": [],
+    "connections": [], "modified": false})json";
+
+const QByteArray everyPartFile = "TEMPLATE\t= lib\nLANGUAGE\t= C++\n\n"
+                                 "CONFIG\t+= qt warn_on\n\nwin32:CONFIG\t+= console\n\n"
+                                 "LIBS\t+= -la \\\n\t-lb\n\nunix:LIBS\t+= -lm\n\n"
+                                 "DEFINES\t+= A=1\n\nmac:INCLUDEPATH\t+= /opt/inc\n\n"
+                                 "win32:SOURCES\t+= win.cpp\n\nHEADERS\t+= a.h \\\n\tb.hpp\n\n"
+                                 "SOURCES\t+= main.cpp \\\n\tlib/util.cpp\n\n"
+                                 "FORMS\t= a.ui \\\n\t__APPOBJtimer.ui\n\nINTERFACES\t= b.ui\n\n"
+                                 "IMAGES\t= images/logo.png\n\n"
+                                 "DBFILE\t= p.db\nRUNTIME\t= 5.1\n";
+
+const char everyPartJson[] = R"json({
+    "fileName": "p.pro", "projectName": "p", "language": "C++", "template": "lib",
+    "description": "", "databaseFile": "p.db",
+    "settings": {
+        "CONFIG": {"(all)": "qt warn_on", "win32": "console", "unix": null, "mac": null},
+        "LIBS": {"(all)": "-la -lb", "win32": null, "unix": "-lm", "mac": null},
+        "DEFINES": {"(all)": "A=1", "win32": null, "unix": null, "mac": null},
+        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": "/opt/inc"},
+        "SOURCES": {"(all)": "main.cpp lib/util.cpp", "win32": "win.cpp", "unix": null, "mac": null},
+        "HEADERS": {"(all)": "a.h b.hpp", "win32": null, "unix": null, "mac": null}
+    },
+    "custom": {"RUNTIME": "5.1"},
+    "forms": ["a.ui", "b.ui"],
+    "sources": ["a.h", "b.hpp", "main.cpp", "lib/util.cpp"],
+    "images": ["images/logo.png"],
+    "connections": [
+        {"name": "shop", "driver": "QPSQL", "database": "sales", "username": "clerk",
+         "hostname": "db.example.org", "port": 5433,
+         "tables": [{"name": "a&b", "fields": ["x<y"]}, {"name": "empty", "fields": []}]},
+        {"name": "(default)", "driver": "QSQLITE", "database": null, "username": null,
+         "hostname": null, "port": -1, "tables": []}
+    ],
+    "modified": false})json";
+
+const char noPluginJson[] = R"json({
+    "fileName": "p.pro", "projectName": "p", "language": "Perl", "template": "app",
+    "description": "", "databaseFile": "",
+    "settings": {
+        "CONFIG": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "SOURCES": {"(all)": "a.pl", "win32": null, "unix": null, "mac": null},
+        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+    },
+    "custom": {}, "forms": [], "sources": [], "images": [], "connections": [],
+    "modified": false})json";
+
+const char scriptJson[] = R"json({
+    "fileName": "p.pro", "projectName": "p", "language": "Script", "template": "app",
+    "description": "", "databaseFile": "",
+    "settings": {
+        "CONFIG": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "SOURCES": {"(all)": "app.js", "win32": null, "unix": null, "mac": null},
+        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
+        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+    },
+    "custom": {}, "forms": [], "sources": ["app.js"],
+    "images": ["images/A.png", "images/b.png"], "connections": [],
+    "modified": false})json";
+
+std::vector<ShowRow> showRows()
+{
+    return {
+        // The old file of the writer's description.
+        {"oldFileWithHandWrittenStatements", {{"p.pro", oldFile}}, {}, oldFileJson},
+        {"everyPartOfTheModel",
+         {{"p.pro", everyPartFile}, {"p.db", connectionsFile}},
+         {"--custom-keys", "RUNTIME,EXTRA"},
+         everyPartJson},
+        // Without a plug-in for the language the model creates no source
+        // files; the SOURCES value stays in the settings only.
+        {"languageWithoutPlugin",
+         {{"p.pro", "LANGUAGE\t= Perl\n\nSOURCES\t+= a.pl\n\n"}},
+         {},
+         noPluginJson},
+        // --language is the constructor's: it stands when the file names no
+        // language. The images directory stands in for a missing IMAGES.
+        {"languageFromTheCommandLineAndImagesDirectory",
+         {{"p.pro", "SOURCES\t+= app.js\n\n"},
+          {"images/b.png", "not really an image"},
+          {"images/A.png", "nor this"}},
+         {"--language", "Script"},
+         scriptJson},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownProjects, ShowJsonTest, ::testing::ValuesIn(showRows()),
+                         [](const ::testing::TestParamInfo<ShowRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ToolTest, ShowOfTheShippedExample)
+{
+    const QString dir = QStringLiteral(EXAMPLES_DIR "/shop/");
+    for (const char *name : {"shop.pro", "main.cpp", "mainform.ui"}) {
+        QFile file(dir + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        writeFile(QLatin1String(name), file.readAll());
+    }
+    const QJsonObject json = showJson(QStringLiteral("shop.pro"));
+    EXPECT_EQ(json.value(QStringLiteral("forms")).toArray(),
+              QJsonArray{QStringLiteral("mainform.ui")});
+    EXPECT_EQ(json.value(QStringLiteral("sources")).toArray(),
+              QJsonArray{QStringLiteral("main.cpp")});
+    EXPECT_EQ(json.value(QStringLiteral("settings"))
+                  .toObject()
+                  .value(QStringLiteral("CONFIG"))
+                  .toObject()
+                  .value(QStringLiteral("(all)")),
+              QJsonValue(QStringLiteral("qt warn_on release")));
+    // LIBS stands only inside the win32 block, which the reader passes over.
+    EXPECT_EQ(json.value(QStringLiteral("settings"))
+                  .toObject()
+                  .value(QStringLiteral("LIBS"))
+                  .toObject()
+                  .value(QStringLiteral("win32")),
+              QJsonValue());
+}
+
+TEST_F(ToolTest, ShowSummaryNamesEachPart)
+{
+    writeFile(QStringLiteral("p.pro"), oldFile);
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    const QString out = QString::fromLocal8Bit(r.out);
+    for (const char *expected : {"Project:      p\n", "Language:     C++\n", "Template:     app\n",
+                                 "  CONFIG             qt\n", "Forms (1):\n  form1.ui\n",
+                                 "Source files (1):\n  main.cpp\n", "Connections (0)\n"})
+        EXPECT_TRUE(out.contains(QLatin1String(expected))) << "missing \"" << expected << "\"\n"
+                                                           << r.describe();
+}
+
+struct MissingRow
+{
+    const char *name;
+    const char *command;
+    const char *message;
+};
+
+// Names the row in test listings.
+void PrintTo(const MissingRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class MissingProjectTest : public ToolTest, public ::testing::WithParamInterface<MissingRow>
+{
+};
+
+// A command on a project file that is not there fails and creates nothing.
+TEST_P(MissingProjectTest, FailsWithoutCreatingTheFile)
+{
+    const ToolRun r =
+        runTool({QString::fromLatin1(GetParam().command), QStringLiteral("nothere.pro")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_TRUE(r.out.isEmpty()) << r.describe();
+    EXPECT_EQ(r.errorLines(), QStringList{QStringLiteral("formproject: nothere.pro: ") +
+                                          QLatin1String(GetParam().message)})
+        << r.describe();
+    EXPECT_FALSE(exists(QStringLiteral("nothere.pro")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MissingProjectTest,
+    ::testing::Values(MissingRow{"show", "show", "no such project file"},
+                      MissingRow{"resave", "resave", "no such project file"},
+                      MissingRow{"catalog", "catalog", "no such project file"}),
+    [](const ::testing::TestParamInfo<MissingRow> &info) { return std::string(info.param.name); });
+
+TEST_F(ToolTest, ADirectoryIsNoProjectFile)
+{
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("dir.pro")));
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("dir.pro")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_EQ(r.errorLines(),
+              QStringList{QStringLiteral("formproject: dir.pro: cannot read the project file")})
+        << r.describe();
+}
+
+} // namespace

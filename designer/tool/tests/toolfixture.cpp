@@ -1,0 +1,160 @@
+#include "toolfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <grp.h>
+#include <unistd.h>
+
+namespace {
+
+const char toolProgram[] = FORMPROJECT_TOOL;
+const int timeoutMs = 60000;
+const uid_t nobodyId = 65534;
+
+} // namespace
+
+std::string ToolRun::describe() const
+{
+    QString s = finished ? QStringLiteral("exit status %1").arg(exitCode)
+                         : QStringLiteral("did not finish: ") + error;
+    s += QStringLiteral("\n--- stdout ---\n") + QString::fromLocal8Bit(out) +
+         QStringLiteral("\n--- stderr ---\n") + QString::fromLocal8Bit(err);
+    return s.toStdString();
+}
+
+QStringList ToolRun::errorLines() const
+{
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(err).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1String("QStandardPaths:")) ||
+            line.startsWith(QLatin1String("This plugin does not support")))
+            continue;
+        lines.append(line);
+    }
+    return lines;
+}
+
+void ToolTest::SetUp()
+{
+    ASSERT_TRUE(tmp.isValid()) << "cannot create a temporary directory";
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral(".runtime")));
+    QFile::setPermissions(path(QStringLiteral(".runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &options) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display, no platform chosen for it, no password unless a test says.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                             "FORMPROJECT_PASSWORD", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), tmp.path());
+    const bool dropPrivileges = options.unprivileged && geteuid() == 0;
+    const QString runtimeDir =
+        path(dropPrivileges ? QStringLiteral(".runtime-nobody") : QStringLiteral(".runtime"));
+    if (dropPrivileges && !QFileInfo::exists(runtimeDir)) {
+        QDir().mkdir(runtimeDir);
+        QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (chown(QFile::encodeName(runtimeDir).constData(), nobodyId, nobodyId) != 0)
+            ADD_FAILURE() << "cannot hand " << runtimeDir.toStdString() << " to nobody";
+    }
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    for (auto it = options.environment.cbegin(); it != options.environment.cend(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(tmp.path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (dropPrivileges) {
+        process.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(nobodyId) != 0 || setuid(nobodyId) != 0)
+                _exit(126);
+        });
+    }
+    ToolRun run;
+    process.start(QString::fromLatin1(toolProgram), arguments);
+    if (!process.waitForStarted(timeoutMs)) {
+        run.error = QStringLiteral("did not start: ") + process.errorString();
+        return run;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.error = QStringLiteral("killed after %1 ms").arg(timeoutMs);
+    } else if (process.exitStatus() != QProcess::NormalExit) {
+        run.error = QStringLiteral("crashed");
+    } else {
+        run.finished = true;
+        run.exitCode = process.exitCode();
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QJsonObject ToolTest::showJson(const QString &file, const QStringList &extra) const
+{
+    const ToolRun r =
+        runTool(QStringList{QStringLiteral("show"), file, QStringLiteral("--json")} + extra);
+    EXPECT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+    EXPECT_TRUE(doc.isObject()) << "no JSON object: " << error.errorString().toStdString() << "\n"
+                                << r.describe();
+    return doc.object();
+}
+
+QString ToolTest::path(const QString &relative) const
+{
+    return tmp.path() + QLatin1Char('/') + relative;
+}
+
+void ToolTest::writeFile(const QString &relative, const QByteArray &data) const
+{
+    const QString p = path(relative);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(p).absolutePath())) << p.toStdString();
+    QFile file(p);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << p.toStdString();
+    ASSERT_EQ(file.write(data), data.size()) << p.toStdString();
+}
+
+QByteArray ToolTest::readFile(const QString &relative) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray data = file.readAll();
+    if (data.isNull())
+        data = QByteArray("");
+    return data;
+}
+
+bool ToolTest::exists(const QString &relative) const
+{
+    return QFileInfo::exists(path(relative));
+}
+
+QJsonObject jsonObject(const char *text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
+    EXPECT_TRUE(doc.isObject()) << "bad JSON in the test: " << error.errorString().toStdString();
+    return doc.object();
+}
+
+std::string jsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
+}
