@@ -35,6 +35,9 @@ QString specText(Platform platform)
     return text;
 }
 
+// The wrapper ends qmake with this error message once the values are out.
+const char doneMarker[] = "qmakepeer-values-written";
+
 QString quoted(const QString &path)
 {
     return QLatin1Char('"') + path + QLatin1Char('"');
@@ -62,6 +65,9 @@ QString wrapperText(const QString &projectFile, const QStringList &variables, co
     for (const QString &v : variables)
         text +=
             QStringLiteral("write_file(%1, %2)\n").arg(quoted(outputPath(outDir, v, ".after")), v);
+    // Stop here: what qmake does after a project's own text (the features
+    // its CONFIG names, the Makefile) is none of the peer's business.
+    text += QStringLiteral("error(%1)\n").arg(QLatin1String(doneMarker));
     return text;
 }
 
@@ -158,9 +164,23 @@ Result evaluate(const QString &projectFile, const QStringList &variables, Platfo
         return failure(QStringLiteral("qmake did not finish within %1 ms").arg(timeoutMs),
                        QString::fromLocal8Bit(qmake.readAllStandardError()));
     }
-    const QString diagnostics = QString::fromLocal8Bit(qmake.readAllStandardError());
-    if (qmake.exitStatus() != QProcess::NormalExit || qmake.exitCode() != 0)
-        return failure(QStringLiteral("qmake failed with exit code %1").arg(qmake.exitCode()),
+    // The wrapper's closing error() is the expected end; anything else qmake
+    // said is kept as a diagnostic.
+    const QStringList errorLines =
+        QString::fromLocal8Bit(qmake.readAllStandardError()).split(QLatin1Char('\n'));
+    QStringList said;
+    bool done = false;
+    for (const QString &line : errorLines) {
+        if (line == QLatin1String("Project ERROR: ") + QLatin1String(doneMarker))
+            done = true;
+        else if (!line.isEmpty())
+            said.append(line);
+    }
+    const QString diagnostics = said.join(QLatin1Char('\n'));
+    if (qmake.exitStatus() != QProcess::NormalExit || !done)
+        return failure(QStringLiteral("qmake ended (exit code %1) before the end of the "
+                                      "wrapper project")
+                           .arg(qmake.exitCode()),
                        diagnostics);
 
     Result r;

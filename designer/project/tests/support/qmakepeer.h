@@ -8,12 +8,14 @@
 //     r.values["SOURCES"]  // e.g. {"main.cpp", "win.cpp"}
 //
 // qmake runs as "qmake6 -E" (evaluate only: no Makefile, no sub-projects) on
-// a wrapper project in a temporary directory that include()s the file and
-// write_file()s each variable. It gets a fresh environment (HOME in the
-// temporary directory, an empty PATH directory, nothing else), a spec of its
-// own that stands in for the compiler probe, and stops markers for qmake's
-// upward search of configuration files, so nothing of the machine it runs
-// on changes what it reads, and it finds no program to start. A project
+// a wrapper project in a temporary directory that include()s the file,
+// write_file()s each variable and then stops qmake with error(), before the
+// features named in CONFIG are processed. It gets a fresh environment (HOME
+// in the temporary directory, an empty PATH directory, nothing else), a
+// spec of its own that stands in for the compiler probe, and stop markers
+// for qmake's upward search of configuration files, so nothing of the
+// machine it runs on changes what it reads, and it finds no program to
+// start. A project
 // file that itself calls qmake's system() could still run a shell command:
 // use it only on files the tests wrote.
 #ifndef FORMPROJECT_TESTS_QMAKEPEER_H
@@ -41,7 +43,8 @@ struct Result
     // keeps the spec's words, which qmake's scopes test; its entry holds
     // only the words the file appended after them.
     QMap<QString, QStringList> values;
-    // qmake's error and warning output, also when ok is true.
+    // qmake's error and warning output, also when ok is true, without the
+    // wrapper's own closing error.
     QString diagnostics;
 };
 

@@ -1,0 +1,206 @@
+// The build tool as a peer: the project files the writer produces mean to
+// qmake6 what they mean to the reader, for the "(all)", "unix" and "win32"
+// scopes.
+#include "cpplanguage.h"
+#include "fixtures.h"
+#include "languageinterface.h"
+#include "metadatabase.h"
+#include "pixmapcollection.h"
+#include "project.h"
+#include "projectaccess.h"
+#include "projectfiles.h"
+#include "projectsettingsinterface.h"
+#include "qmakepeer.h"
+#include "randomproject.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> strs(const QStringList &list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+QStringList words(const QString &value)
+{
+    return value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+struct Peer
+{
+    QmakePeer::Platform platform;
+    const char *scope;
+};
+
+const Peer peers[] = {{QmakePeer::Platform::Unix, "unix"}, {QmakePeer::Platform::Win32, "win32"}};
+
+// What qmake must find in each variable for one platform scope, from what
+// the reader holds for p.
+QMap<QString, QStringList> expectedValues(Project &p, const QString &scope)
+{
+    QMap<QString, QStringList> want;
+    // qmake reads an empty template as its default one.
+    want[QStringLiteral("TEMPLATE")] =
+        p.templte().isEmpty() ? QStringList{QStringLiteral("app")} : words(p.templte());
+    want[QStringLiteral("LANGUAGE")] = words(p.language());
+
+    using Getter = QMap<QString, QString> &(*)(Project &);
+    const std::pair<const char *, Getter> settings[] = {
+        {"CONFIG", &ProjectTestAccess::configs},
+        {"LIBS", &ProjectTestAccess::libs},
+        {"DEFINES", &ProjectTestAccess::defines},
+        {"INCLUDEPATH", &ProjectTestAccess::includePaths},
+        {"SOURCES", &ProjectTestAccess::platformSources},
+        {"HEADERS", &ProjectTestAccess::platformHeaders},
+    };
+    LanguageInterface *iface = MetaDataBase::languageInterface(p.language());
+    for (const auto &[keyword, map] : settings) {
+        const QStringList all = words(map(p).value(QStringLiteral("(all)")));
+        const QStringList scoped = words(map(p).value(scope));
+        const bool fileList = QLatin1String(keyword) == QLatin1String("SOURCES") ||
+                              QLatin1String(keyword) == QLatin1String("HEADERS");
+        // With a plug-in the unscoped file list follows the scoped ones.
+        want[QLatin1String(keyword)] = iface && fileList ? scoped + all : all + scoped;
+    }
+    if (iface) {
+        QStringList keys;
+        iface->sourceKeys(keys);
+        for (const QString &key : keys)
+            if (!want.contains(key))
+                want[key] = sourceNamesUnder(p, key);
+    }
+
+    // qmake takes INTERFACES as another name for FORMS.
+    want[QStringLiteral("FORMS")] = formFileNames(p);
+    want[QStringLiteral("INTERFACES")] = QStringList();
+    QStringList images;
+    for (const PixmapCollection::Pixmap &pm : ProjectTestAccess::pixmapCollection(p)->pixmaps())
+        images.append(p.makeRelative(pm.absname));
+    want[QStringLiteral("IMAGES")] = images;
+    want[QStringLiteral("DBFILE")] = words(p.databaseDescription());
+    for (const QString &key : ProjectTestAccess::customSettingKeys(p))
+        want[key] = words(p.customSetting(key));
+    return want;
+}
+
+class ProjectQmakeTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = QmakePeer::unavailableReason();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        MainWindowTest::SetUp();
+        settingsManager.addInterface(QStringLiteral("C++"), &settings);
+    }
+
+    std::unique_ptr<Project> open(const QString &file, const QString &language)
+    {
+        return std::make_unique<Project>(file, QString(), &settingsManager, false, language);
+    }
+
+    // Has qmake read file for each platform and compares every variable
+    // with what the reader holds in p.
+    void expectQmakeAgrees(Project &p, const QString &file)
+    {
+        for (const Peer &peer : peers) {
+            SCOPED_TRACE(peer.scope);
+            const QMap<QString, QStringList> want = expectedValues(p, QLatin1String(peer.scope));
+            const QmakePeer::Result r = QmakePeer::evaluate(file, want.keys(), peer.platform);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_TRUE(r.diagnostics.isEmpty()) << r.diagnostics.toStdString();
+            for (auto it = want.cbegin(); it != want.cend(); ++it)
+                EXPECT_EQ(strs(r.values.value(it.key())), strs(it.value())) << it.key().toStdString();
+        }
+    }
+
+    CppLanguage cpp;
+    MacroLanguage macro;
+    ScopedLanguage cppRegistered{&cpp};
+    ScopedLanguage macroRegistered{&macro};
+    StaticProjectSettings settings{{QStringLiteral("VERSION"), QStringLiteral("RC_FILE")}};
+    QPluginManager<ProjectSettingsInterface> settingsManager;
+};
+
+TEST_F(ProjectQmakeTest, RandomProjectsMeanTheSameToQmake)
+{
+    for (unsigned seed = 100; seed < 115; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.path() + QStringLiteral("/demo.pro");
+        RandomProject gen(seed);
+        std::unique_ptr<Project> saved = open(file, gen.language());
+        MemberReaper savedReaper(*saved);
+        saved->updateCustomSettings();
+        gen.fill(*saved, dir.path());
+        saved->save(false);
+        // A second save puts the text into its settled layout, with the
+        // build directories block behind the generated part.
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(testing::Message() << "save " << save);
+            std::unique_ptr<Project> loaded = open(file, QStringLiteral("C++"));
+            MemberReaper loadedReaper(*loaded);
+            expectQmakeAgrees(*loaded, file);
+            if (testing::Test::HasFailure()) {
+                QFile f(file);
+                f.open(QIODevice::ReadOnly);
+                ADD_FAILURE() << "project file:\n" << f.readAll().toStdString();
+                return;
+            }
+            loaded->setModified(true);
+            loaded->save(false);
+        }
+    }
+}
+
+TEST_F(ProjectQmakeTest, BuildDirectoriesAreSetForUnixOnly)
+{
+    const QString file = path(QStringLiteral("demo.pro"));
+    std::unique_ptr<Project> p = open(file, QStringLiteral("C++"));
+    p->setModified(true);
+    p->save(false);
+    const QStringList dirs = {QStringLiteral("UI_DIR"), QStringLiteral("MOC_DIR"),
+                              QStringLiteral("OBJECTS_DIR")};
+    const std::vector<std::string> unixDirs = {".ui", ".moc", ".obj"};
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(testing::Message() << "save " << save);
+        QmakePeer::Result r = QmakePeer::evaluate(file, dirs, QmakePeer::Platform::Unix);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        for (int i = 0; i < dirs.size(); ++i)
+            EXPECT_EQ(strs(r.values.value(dirs[i])), std::vector<std::string>{unixDirs[i]});
+        r = QmakePeer::evaluate(file, dirs, QmakePeer::Platform::Win32);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        for (const QString &d : dirs)
+            EXPECT_TRUE(r.values.value(d).isEmpty()) << d.toStdString();
+        p->setModified(true);
+        p->save(false);
+    }
+}
+
+// The file of the sample new C++ project, as qmake reads it.
+TEST_F(ProjectQmakeTest, SampleProjectFile)
+{
+    const QString file = path(QStringLiteral("demo.pro"));
+    writeFile(QStringLiteral("demo.pro"),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+              "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n"
+              "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n");
+    std::unique_ptr<Project> p = open(file, QStringLiteral("C++"));
+    MemberReaper reaper(*p);
+    ASSERT_EQ(strs(sourceFileNames(*p)), std::vector<std::string>{"main.cpp"});
+    expectQmakeAgrees(*p, file);
+}
+
+} // namespace
