@@ -8,7 +8,7 @@ CMAKE   ?= cmake
 CTEST_ARGS ?=
 
 .PHONY: all deps configure build test demo bench install clean \
-        test-sanitize test-tsan fuzz
+        test-sanitize test-tsan fuzz deps32 test32
 
 all: build
 
@@ -60,5 +60,20 @@ fuzz: deps
 	$(CMAKE) --build build-fuzz -j$(JOBS)
 	fuzz/run build-fuzz $(FUZZ_SECONDS)
 
+# The whole suite built for 32-bit x86 (cmake/toolchain-i386.cmake) in a
+# build directory of its own. The database server and the namespace tools
+# that the tests start are the host's 64-bit ones.
+BUILD32 ?= build-32
+deps32: deps
+	@scripts/install-deps32
+
+$(BUILD32)/CMakeCache.txt: | deps32
+	$(CMAKE) -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-i386.cmake
+
+test32: deps32 $(BUILD32)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD32) -j$(JOBS)
+	cd $(BUILD32) && ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(BUILD32)
