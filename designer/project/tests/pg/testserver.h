@@ -112,6 +112,7 @@ public:
                 return false;
             }
         }
+        ownSessions_ = countAuthorizedSessions();
         return true;
     }
 
@@ -125,9 +126,19 @@ public:
         return query.lastError().text();
     }
 
-    // Number of sessions the server has let in to this database so far,
-    // counted from its connection log.
+    // Number of sessions the server has let in to this database, apart
+    // from our own one for `exec`, counted from its connection log; -1 when
+    // the log cannot be read.
     int sessionsAuthorized() const
+    {
+        const int all = countAuthorizedSessions();
+        return all < 0 ? all : all - ownSessions_;
+    }
+
+    const QString &name() const { return name_; }
+
+private:
+    int countAuthorizedSessions() const
     {
         QFile log(server_.logFile);
         if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -144,9 +155,6 @@ public:
         return count;
     }
 
-    const QString &name() const { return name_; }
-
-private:
     QSqlDatabase connect(const QString &connectionName, const QString &database) const
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
@@ -180,6 +188,7 @@ private:
     QString maintenanceConnection_;
     QString adminConnection_;
     bool created_ = false;
+    int ownSessions_ = 0;
 };
 
 } // namespace pgtest
