@@ -5,29 +5,14 @@
 #include "languageinterface.h"
 #include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "projectfiletext.h"
 #include "sourcefile.h"
 #include "statements.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
-
-// The whole file decoded from the locale's 8-bit encoding; false when it
-// cannot be opened.
-bool readProjectText(const QString &fileName, QString *text)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QStringDecoder decode(QStringConverter::System);
-    *text = decode(bytes);
-    return true;
-}
 
 // The characters parse_part() skips before the value.
 bool isValueLead(QChar c)
@@ -91,7 +76,7 @@ bool imagesDirectory(const QString &projectFile, QStringList *names)
 void Project::parse()
 {
     QString contents;
-    if (!readProjectText(fileName_, &contents))
+    if (!readProjectFileText(fileName_, &contents))
         return;
 
     projectName_ = QFileInfo(fileName_).baseName();

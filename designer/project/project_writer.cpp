@@ -4,19 +4,14 @@
 
 #include "formfile.h"
 #include "languageinterface.h"
-#include "mainwindow.h"
 #include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "projectfiletext.h"
 #include "sourcefile.h"
 #include "statements.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
-#include <QStringEncoder>
-
-#include <unistd.h>
 
 namespace {
 
@@ -34,44 +29,68 @@ void appendList(QString &text, QLatin1String head, const QStringList &names)
     text += QLatin1String("\n\n");
 }
 
-// The old file's text decoded from the locale's 8-bit encoding; false when
-// there is no old file to read.
-bool readOldText(const QString &fileName, QString *text)
+// The kept part: the old text without the statements the generated part
+// writes anew, and without the line ends it starts with.
+void removeGeneratedStatements(Project &project, QString &kept, const QStringList &customKeys,
+                               LanguageInterface *iface)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QStringDecoder decode(QStringConverter::System);
-    *text = decode(bytes);
-    return true;
+    for (const char *literal : {"{SOURCES+=", "DBFILE", "LANGUAGE", "TEMPLATE"})
+        remove_contents(kept, QLatin1String(literal));
+    for (const char *setting : {"CONFIG", "DEFINES", "LIBS", "INCLUDEPATH", "SOURCES", "HEADERS"})
+        project.removePlatformSettings(kept, QLatin1String(setting));
+    for (const char *key : {"FORMS", "INTERFACES", "IMAGES"})
+        remove_statement(kept, QLatin1String(key));
+    for (const QString &key : customKeys)
+        remove_contents(kept, key);
+    // The plug-in's other source keywords are regenerated too; keeping
+    // their old statements would list those files twice.
+    if (iface) {
+        QStringList keys;
+        iface->sourceKeys(keys);
+        for (const QString &key : qAsConst(keys))
+            if (key != QLatin1String("SOURCES") && key != QLatin1String("HEADERS"))
+                remove_statement(kept, key);
+    }
+    qsizetype lead = 0;
+    while (lead < kept.size() && kept.at(lead) == QLatin1Char('\n'))
+        ++lead;
+    kept.remove(0, lead);
 }
 
-// Writes text beside the project file and renames it into place, so that a
-// failure anywhere leaves the old file as it was. A write-protected file
-// counts as a failure even where the directory would allow replacing it.
-bool writeProjectText(const QString &fileName, const QString &text)
+// One statement per keyword of the plug-in, keywords in ascending order,
+// the files of each in list order, named relative to the project.
+void appendSourceFiles(QString &text, Project &project, const QList<SourceFile *> &files,
+                       LanguageInterface *iface)
 {
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isWritable())
-        return false;
-    QStringEncoder encode(QStringConverter::System);
-    const QByteArray bytes = encode(text);
-    if (encode.hasError())
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() renames the copy into place even when flushing it failed (a
-    // full disk leaves an empty file), and ignores a failing sync, where a
-    // file system that allocates late reports a full disk: check both here.
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0) {
-        file.cancelWriting(); // the destructor drops the unfinished copy
-        return false;
+    QMap<QString, QStringList> byKey;
+    for (SourceFile *sf : files) {
+        const QString name = sf->fileName();
+        byKey[iface->sourceKeyOf(QFileInfo(name).completeSuffix())].append(
+            project.makeRelative(name));
     }
-    return file.commit();
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+        text += it.key();
+        appendList(text, QLatin1String("\t+= "), it.value());
+    }
+}
+
+void appendForms(QString &text, const QList<FormFile *> &forms)
+{
+    QStringList names;
+    names.reserve(forms.size());
+    for (FormFile *ff : forms)
+        names.append(ff->fileName());
+    appendList(text, QLatin1String("FORMS\t= "), names);
+}
+
+void appendImages(QString &text, Project &project, const PixmapCollection &images)
+{
+    const QList<PixmapCollection::Pixmap> pixmaps = images.pixmaps();
+    QStringList names;
+    names.reserve(pixmaps.size());
+    for (const PixmapCollection::Pixmap &p : pixmaps)
+        names.append(project.makeRelative(p.absname));
+    appendList(text, QLatin1String("IMAGES\t= "), names);
 }
 
 } // namespace
@@ -115,31 +134,9 @@ void Project::save(bool onlyProjectFile)
 
     // --- The kept part: the old text without the statements regenerated below.
     QString kept;
-    const bool oldFileRead = readOldText(fileName_, &kept);
-    if (oldFileRead) {
-        for (const char *literal : {"{SOURCES+=", "DBFILE", "LANGUAGE", "TEMPLATE"})
-            remove_contents(kept, QLatin1String(literal));
-        for (const char *setting :
-             {"CONFIG", "DEFINES", "LIBS", "INCLUDEPATH", "SOURCES", "HEADERS"})
-            removePlatformSettings(kept, QLatin1String(setting));
-        for (const char *key : {"FORMS", "INTERFACES", "IMAGES"})
-            remove_statement(kept, QLatin1String(key));
-        for (const QString &key : qAsConst(customSettingKeys_))
-            remove_contents(kept, key);
-        // The plug-in's other source keywords are regenerated too; keeping
-        // their old statements would list those files twice.
-        if (iface) {
-            QStringList keys;
-            iface->sourceKeys(keys);
-            for (const QString &key : qAsConst(keys))
-                if (key != QLatin1String("SOURCES") && key != QLatin1String("HEADERS"))
-                    remove_statement(kept, key);
-        }
-        qsizetype lead = 0;
-        while (lead < kept.size() && kept.at(lead) == QLatin1Char('\n'))
-            ++lead;
-        kept.remove(0, lead);
-    }
+    const bool oldFileRead = readProjectFileText(fileName_, &kept);
+    if (oldFileRead)
+        removeGeneratedStatements(*this, kept, customSettingKeys_, iface);
 
     // --- The generated part.
     QString text;
@@ -156,34 +153,12 @@ void Project::save(bool onlyProjectFile)
     if (!oldFileRead)
         text += QLatin1String("unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
                               "  OBJECTS_DIR = .obj\n}\n\n");
-    if (iface && !sourceFiles_.isEmpty()) {
-        // Keyword to names, the keywords in ascending order.
-        QMap<QString, QStringList> byKey;
-        for (SourceFile *sf : qAsConst(sourceFiles_)) {
-            const QString name = sf->fileName();
-            byKey[iface->sourceKeyOf(QFileInfo(name).completeSuffix())].append(
-                makeRelative(name));
-        }
-        for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
-            text += it.key();
-            appendList(text, QLatin1String("\t+= "), it.value());
-        }
-    }
-    if (!formFiles_.isEmpty()) {
-        QStringList names;
-        names.reserve(formFiles_.size());
-        for (FormFile *ff : qAsConst(formFiles_))
-            names.append(ff->fileName());
-        appendList(text, QLatin1String("FORMS\t= "), names);
-    }
-    if (!pixmapCollection_->isEmpty()) {
-        const QList<PixmapCollection::Pixmap> pixmaps = pixmapCollection_->pixmaps();
-        QStringList names;
-        names.reserve(pixmaps.size());
-        for (const PixmapCollection::Pixmap &p : pixmaps)
-            names.append(makeRelative(p.absname));
-        appendList(text, QLatin1String("IMAGES\t= "), names);
-    }
+    if (iface && !sourceFiles_.isEmpty())
+        appendSourceFiles(text, *this, sourceFiles_, iface);
+    if (!formFiles_.isEmpty())
+        appendForms(text, formFiles_);
+    if (!pixmapCollection_->isEmpty())
+        appendImages(text, *this, *pixmapCollection_);
     if (!databaseDescription_.isEmpty())
         text += QLatin1String("DBFILE\t= ") + databaseDescription_ + QLatin1Char('\n');
     for (const QString &key : qAsConst(customSettingKeys_)) {
@@ -194,7 +169,7 @@ void Project::save(bool onlyProjectFile)
 
     if (oldFileRead)
         text += kept;
-    if (!writeProjectText(fileName_, text)) {
+    if (!writeProjectFileText(fileName_, text)) {
         QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
                              QStringLiteral("Couldn't write project file ") + fileName_,
                              QMessageBox::Ok);

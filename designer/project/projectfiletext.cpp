@@ -1,0 +1,45 @@
+#include "projectfiletext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <unistd.h>
+
+bool readProjectFileText(const QString &fileName, QString *text)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QStringDecoder decode(QStringConverter::System);
+    *text = decode(bytes);
+    return true;
+}
+
+bool writeProjectFileText(const QString &fileName, const QString &text)
+{
+    // Replacing the file by a rename would get past its write protection.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isWritable())
+        return false;
+    QStringEncoder encode(QStringConverter::System);
+    const QByteArray bytes = encode(text);
+    if (encode.hasError())
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // commit() renames the copy into place even when flushing it failed (a
+    // full disk leaves an empty file), and ignores a failing sync, where a
+    // file system that allocates late reports a full disk: check both here.
+    if (file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0) {
+        file.cancelWriting(); // the destructor drops the unfinished copy
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,19 @@
+// The bytes of a project file: read and written in the locale's 8-bit
+// encoding, with a write that never leaves a damaged file behind.
+#ifndef FORMPROJECT_PROJECTFILETEXT_H
+#define FORMPROJECT_PROJECTFILETEXT_H
+
+#include <QString>
+
+// Reads the whole file into *text, decoded from the locale's encoding, with
+// '\r' kept as it stands. False, with *text untouched, when the file cannot
+// be opened.
+bool readProjectFileText(const QString &fileName, QString *text);
+
+// Replaces the file with text, encoded in the locale's encoding, by writing
+// a copy beside it and renaming the copy into place. False when anything
+// fails, the file is write-protected, or text has a character the encoding
+// cannot hold; the old file is then left as it was.
+bool writeProjectFileText(const QString &fileName, const QString &text);
+
+#endif
