@@ -435,6 +435,29 @@ TEST_F(ProjectWriterTest, FailingFormSaveStopsBeforeTheProjectFile)
     EXPECT_TRUE(ProjectTestAccess::modified(*p));
 }
 
+// Writing beside the file and renaming must still write into the file the
+// name stands for: through a symbolic link, with its permissions.
+TEST_F(ProjectWriterTest, WritesThroughALinkAndKeepsPermissions)
+{
+    writeFile(QStringLiteral("real/demo.pro"), "TEMPLATE\t= app\n# mine\n");
+    const QString target = path(QStringLiteral("real/demo.pro"));
+    const QFileDevice::Permissions mode =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(target, mode));
+    ASSERT_TRUE(QFile::link(target, path(QStringLiteral("demo.pro"))));
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    p->setModified(true);
+    p->save(true);
+
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("demo.pro"))).isSymLink());
+    EXPECT_EQ(str(text(QStringLiteral("real/demo.pro"))),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n# mine\n");
+    // Owner, group and others; the user bits say what this process may do.
+    const int modeBits = 0x7077;
+    EXPECT_EQ(QFile::permissions(target) & modeBits, mode & modeBits);
+}
+
 // ---------------------------------------------------------------------------
 // A project file that cannot be written.
 
