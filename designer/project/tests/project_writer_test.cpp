@@ -492,6 +492,18 @@ TEST_F(ProjectWriterTest, ProjectFilePathTakenByADirectoryWarns)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("demo.pro"))).isDir());
 }
 
+// A name the file's encoding cannot hold would be written as something
+// else; the save fails instead and the old file stays.
+TEST_F(ProjectWriterTest, UnencodableNameWarnsAndLeavesTheFileUnchanged)
+{
+    writeFile(QStringLiteral("demo.pro"), oldProjectText);
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    new FormFile(QStringLiteral("bad") + QChar(0xD800) + QStringLiteral(".ui"), false, p.get());
+    expectSaveFailureWarning(*p);
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")), oldProjectText);
+}
+
 TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
 {
     if (geteuid() == 0)
