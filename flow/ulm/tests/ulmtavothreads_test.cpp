@@ -3,6 +3,7 @@
 #include "ulmtavothreads.h"
 
 #include "tavo/systemthreads.h"
+#include "tavo/tests/countdown.h"
 #include "tavo/thread.h"
 
 #include <glib.h>
@@ -36,41 +37,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Long enough for a loaded machine under ThreadSanitizer; a lost wake-up
-// shows as this timeout rather than a hung test.
-constexpr auto kLimit = 60s;
-
-// Counts arrivals, with a deadline kept by the standard library rather than
-// by the primitives under test.
-class Countdown
-{
-public:
-    // Notifies under the lock: the waiter may destroy this object as soon
-    // as it can take the lock again.
-    void arrive()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++count_;
-        changed_.notify_all();
-    }
-    // On timeout the threads are stuck inside the code under test and still
-    // use the test's objects, so the process ends here instead of unwinding
-    // under them.
-    void waitFor(int count, const char *what)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, kLimit, [&] { return count_ >= count; })) {
-            std::fprintf(stderr, "timed out waiting for %s (%d of %d)\n", what, count_, count);
-            std::fflush(nullptr);
-            std::_Exit(2);
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int count_ = 0;
-};
+using tavotest::Countdown;
+using tavotest::kLimit;
 
 // Threads of the adapter are never freed; their handles are kept here so
 // that the leak checker sees them as still reachable.
