@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -118,6 +119,56 @@ TEST(StrlcatTest, NeverReadsDestinationBeyondSize)
     EXPECT_EQ(strlcat(buf, "zz", 4), 6u);
     EXPECT_EQ(std::string(buf, 8), std::string("abcd\0xxx", 8));
 }
+
+// Sizes far beyond the buffer, as for a caller's "no limit": neither
+// function may form dst + size, which wraps around a 32-bit address space,
+// nor take size as signed or narrower. The result fits, so it and its NUL
+// are all that may be written.
+struct HugeSizeCase
+{
+    const char *name;
+    size_t size;
+};
+
+void PrintTo(const HugeSizeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HugeSize : public ::testing::TestWithParam<HugeSizeCase>
+{
+};
+
+TEST_P(HugeSize, ActsAsNoLimit)
+{
+    const size_t size = GetParam().size;
+    for (const bool concat : {false, true}) {
+        SCOPED_TRACE(concat ? "strlcat" : "strlcpy");
+        std::vector<char> storage(64, '\x5a');
+        char *dst = storage.data();
+        std::memcpy(dst, "abc", 4);
+        const std::string expected = concat ? "abcdefgh" : "defgh";
+
+        const size_t got = concat ? strlcat(dst, "defgh", size) : strlcpy(dst, "defgh", size);
+
+        EXPECT_EQ(got, expected.size());
+        EXPECT_EQ(std::string(dst, expected.size() + 1), expected + '\0');
+        EXPECT_EQ(std::string(storage.begin() + expected.size() + 1, storage.end()),
+                  std::string(storage.size() - expected.size() - 1, '\x5a'))
+            << "wrote past the result";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HugeSize,
+                         ::testing::Values(HugeSizeCase{"size_max", SIZE_MAX},
+                                           HugeSizeCase{"size_max_less_one", SIZE_MAX - 1},
+                                           HugeSizeCase{"sign_bit_alone", SIZE_MAX / 2 + 1},
+                                           HugeSizeCase{"largest_signed", SIZE_MAX / 2},
+                                           HugeSizeCase{"int_max_plus_one", size_t(INT_MAX) + 1},
+                                           HugeSizeCase{"uint_max", size_t(UINT_MAX)}),
+                         [](const ::testing::TestParamInfo<HugeSizeCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(StrlcpyTest, SourceLongerThanInternalBlocks)
 {
