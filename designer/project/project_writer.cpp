@@ -122,8 +122,7 @@ void Project::save(bool onlyProjectFile)
     // Hands the saved temporary project back to the user's file.
     const auto handOver = [this, iface](bool modifiedFlag) {
         if (iface && iface->supportsFeature(LanguageInterface::SingleProjectFeature))
-            iface->saveSingleProject(makeAbsolute(fileName_), singleProjectFileName_,
-                                     modifiedFlag);
+            iface->saveSingleProject(makeAbsolute(fileName_), singleProjectFileName_, modifiedFlag);
     };
 
     if (!modified_) {

@@ -121,7 +121,8 @@ protected:
             ASSERT_TRUE(r.ok) << r.error.toStdString();
             EXPECT_TRUE(r.diagnostics.isEmpty()) << r.diagnostics.toStdString();
             for (auto it = want.cbegin(); it != want.cend(); ++it)
-                EXPECT_EQ(strs(r.values.value(it.key())), strs(it.value())) << it.key().toStdString();
+                EXPECT_EQ(strs(r.values.value(it.key())), strs(it.value()))
+                    << it.key().toStdString();
         }
     }
 

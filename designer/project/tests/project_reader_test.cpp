@@ -170,17 +170,19 @@ TEST_P(FormStatements, CreateFormFiles)
 }
 
 const FormsCase formsCases[] = {
-    {"ApplicationObjectsSkipped", "FORMS\t= a.ui \\\n\t__APPOBJfoo.ui\n\nINTERFACES\t= b.ui\n",
+    {"ApplicationObjectsSkipped",
+     "FORMS\t= a.ui \\\n\t__APPOBJfoo.ui\n\nINTERFACES\t= b.ui\n",
      {"a.ui", "b.ui"}},
     {"InterfacesAfterForms", "INTERFACES = i.ui\nFORMS = f.ui g.ui\n", {"f.ui", "g.ui", "i.ui"}},
-    {"NamesAsTheyStand", "FORMS = ../shared/a.ui /abs/b.ui sub/c.ui\n",
+    {"NamesAsTheyStand",
+     "FORMS = ../shared/a.ui /abs/b.ui sub/c.ui\n",
      {"../shared/a.ui", "/abs/b.ui", "sub/c.ui"}},
     {"DuplicatesKept", "FORMS = a.ui a.ui\n", {"a.ui", "a.ui"}},
     {"OnlyTheFirstStatement", "FORMS = a.ui\nFORMS += b.ui\n", {"a.ui"}},
     {"InsideBracesIgnored", "unix {\n  FORMS = u.ui\n}\n", {}},
     {"ScopedIgnored", "win32:FORMS = w.ui\n", {}},
     {"NoForms", "TEMPLATE = app\n", {}},
-    {"Utf8Names", "FORMS = \xc3\xbc" "ber.ui\n", {"\xc3\xbc" "ber.ui"}},
+    {"Utf8Names", "FORMS = \303\274ber.ui\n", {"\303\274ber.ui"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, FormStatements, testing::ValuesIn(formsCases),
@@ -224,16 +226,36 @@ TEST_P(SourceStatements, CreateSourceFiles)
 }
 
 const SourcesCase sourcesCases[] = {
-    {"CppHeadersThenSources", "C++", "SOURCES += a.cpp \\\n\tb.cpp\nHEADERS += a.h\n",
-     {"a.h", "a.cpp", "b.cpp"}, "a.cpp b.cpp", "a.h"},
-    {"WithoutPluginSettingsOnly", "Pascal", "SOURCES += a.pas\nHEADERS += a.inc\n", {}, "a.pas",
+    {"CppHeadersThenSources",
+     "C++",
+     "SOURCES += a.cpp \\\n\tb.cpp\nHEADERS += a.h\n",
+     {"a.h", "a.cpp", "b.cpp"},
+     "a.cpp b.cpp",
+     "a.h"},
+    {"WithoutPluginSettingsOnly",
+     "Pascal",
+     "SOURCES += a.pas\nHEADERS += a.inc\n",
+     {},
+     "a.pas",
      "a.inc"},
-    {"LanguageFromTheFileChoosesThePlugin", "Pascal", "LANGUAGE = C++\nSOURCES += a.cpp\n",
-     {"a.cpp"}, "a.cpp", ""},
-    {"PluginKeywordsInPluginOrder", "Macro", "MACROS += m.mac\nSOURCES += s.c\n",
-     {"s.c", "m.mac"}, "s.c", ""},
-    {"ScopedSourcesAreSettingsOnly", "C++", "win32:SOURCES += w.cpp\nunix:HEADERS += u.h\n", {},
-     "", ""},
+    {"LanguageFromTheFileChoosesThePlugin",
+     "Pascal",
+     "LANGUAGE = C++\nSOURCES += a.cpp\n",
+     {"a.cpp"},
+     "a.cpp",
+     ""},
+    {"PluginKeywordsInPluginOrder",
+     "Macro",
+     "MACROS += m.mac\nSOURCES += s.c\n",
+     {"s.c", "m.mac"},
+     "s.c",
+     ""},
+    {"ScopedSourcesAreSettingsOnly",
+     "C++",
+     "win32:SOURCES += w.cpp\nunix:HEADERS += u.h\n",
+     {},
+     "",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SourceStatements, testing::ValuesIn(sourcesCases),
@@ -257,18 +279,19 @@ TEST_F(ProjectReaderTest, PlatformSettingsFillAllFourScopes)
 
     using Map = QMap<QString, QString>;
     const std::vector<std::pair<const char *, Map>> expected = {
-        {"CONFIG", {{"(all)", "qt warn_on release"}, {"win32", "console"}, {"unix", ""},
-                    {"mac", ""}}},
-        {"LIBS", {{"(all)", "-la -lb"}, {"win32", ""}, {"unix", ""}, {"mac", ""},
-                  {"solaris", "-lsun"}}},
+        {"CONFIG",
+         {{"(all)", "qt warn_on release"}, {"win32", "console"}, {"unix", ""}, {"mac", ""}}},
+        {"LIBS",
+         {{"(all)", "-la -lb"}, {"win32", ""}, {"unix", ""}, {"mac", ""}, {"solaris", "-lsun"}}},
         {"INCLUDEPATH", {{"(all)", ""}, {"win32", ""}, {"unix", "/usr/x"}, {"mac", ""}}},
         {"DEFINES", {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", "M=1"}}},
         {"SOURCES", {{"(all)", ""}, {"win32", "w.cpp"}, {"unix", ""}, {"mac", ""}}},
         {"HEADERS", {{"(all)", "h.h"}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
     };
-    const Map *maps[] = {&ProjectTestAccess::configs(*p),         &ProjectTestAccess::libs(*p),
-                         &ProjectTestAccess::includePaths(*p),    &ProjectTestAccess::defines(*p),
-                         &ProjectTestAccess::platformSources(*p), &ProjectTestAccess::platformHeaders(*p)};
+    const Map *maps[] = {
+        &ProjectTestAccess::configs(*p),         &ProjectTestAccess::libs(*p),
+        &ProjectTestAccess::includePaths(*p),    &ProjectTestAccess::defines(*p),
+        &ProjectTestAccess::platformSources(*p), &ProjectTestAccess::platformHeaders(*p)};
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(*maps[i], expected[i].second) << expected[i].first;
 }
@@ -320,7 +343,8 @@ TEST_F(ProjectReaderTest, FileWithoutReadPermissionChangesNothing)
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads files without read permission";
     writeFile(QStringLiteral("demo.pro"), "TEMPLATE = lib\nFORMS = a.ui\n");
-    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("demo.pro")), QFileDevice::Permissions()));
+    ASSERT_TRUE(
+        QFile::setPermissions(path(QStringLiteral("demo.pro")), QFileDevice::Permissions()));
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
     MemberReaper reaper(*p);
     EXPECT_EQ(str(p->templte()), "app");

@@ -34,7 +34,8 @@
 
 namespace {
 
-const char buildDirectories[] = "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n";
+const char buildDirectories[] =
+    "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n";
 
 std::string str(const QString &s)
 {
@@ -151,8 +152,9 @@ const NewProjectCase newProjectCases[] = {
          p.setTemplate(QLatin1String(""));
          p.setConfig(QStringLiteral("(all)"), QString());
      },
-     false, "TEMPLATE\t= \nLANGUAGE\t= \n\nunix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
-            "  OBJECTS_DIR = .obj\n}\n\n"},
+     false,
+     "TEMPLATE\t= \nLANGUAGE\t= \n\nunix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
+     "  OBJECTS_DIR = .obj\n}\n\n"},
     {"DatabaseFileWithoutEmptyLine", "C++",
      [](Project &p, const QString &) { p.setDatabaseDescription(QStringLiteral("x.db")); }, true,
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
@@ -164,11 +166,11 @@ const NewProjectCase newProjectCases[] = {
          p.setDefines(QStringLiteral("(all)"), QStringLiteral("A=1"));
          p.setIncludePath(QStringLiteral("mac"), QStringLiteral("inc"));
          ProjectTestAccess::platformSources(p).insert(QStringLiteral("win32"),
-                                                       QStringLiteral("w.cpp"));
+                                                      QStringLiteral("w.cpp"));
          ProjectTestAccess::platformSources(p).insert(QStringLiteral("(all)"),
-                                                       QStringLiteral("dropped.cpp"));
+                                                      QStringLiteral("dropped.cpp"));
          ProjectTestAccess::platformHeaders(p).insert(QStringLiteral("unix"),
-                                                       QStringLiteral("u.h"));
+                                                      QStringLiteral("u.h"));
          // Not a scope of the file: never written.
          p.setLibs(QStringLiteral("solaris"), QStringLiteral("-lsun"));
      },
@@ -200,9 +202,9 @@ const NewProjectCase newProjectCases[] = {
     {"WithoutPluginSourcesAreSettingsOnly", "Pascal",
      [](Project &p, const QString &) {
          ProjectTestAccess::platformSources(p).insert(QStringLiteral("(all)"),
-                                                       QStringLiteral("a.pas"));
+                                                      QStringLiteral("a.pas"));
          ProjectTestAccess::platformHeaders(p).insert(QStringLiteral("(all)"),
-                                                       QStringLiteral("a.inc"));
+                                                      QStringLiteral("a.inc"));
          addSource(p, "b.pas");
      },
      false,
@@ -250,9 +252,10 @@ TEST_F(ProjectWriterTest, SavingAgainMovesTheBuildBlockBehindAndStaysStable)
     p->save(false);
     ASSERT_TRUE(exists(QStringLiteral("demo.pro")));
 
-    const std::string again = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
-                              "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n" +
-                              std::string(buildDirectories) + "\n\n";
+    const std::string again =
+        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
+        "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n" +
+        std::string(buildDirectories) + "\n\n";
     for (int save = 2; save <= 4; ++save) {
         p->setModified(true);
         p->save(false);
@@ -287,9 +290,8 @@ TEST_P(OldProjectFile, KeepsWhatTheProjectDoesNotOwn)
     MemberReaper reaper(*p);
     p->setModified(true);
     p->save(true);
-    EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), std::string(c.expected))
-        << "old file:\n"
-        << c.old;
+    EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), std::string(c.expected)) << "old file:\n"
+                                                                              << c.old;
 }
 
 const OldFileCase oldFileCases[] = {
@@ -375,8 +377,8 @@ TEST_F(ProjectWriterTest, SuccessfulWriteClearsModifiedWithTheSignal)
 
 TEST_F(ProjectWriterTest, DummyProjectSavesItsFilesButNoProjectFile)
 {
-    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"), QStringLiteral("C++"),
-                                             true);
+    std::unique_ptr<Project> p =
+        openProject(QStringLiteral("demo.pro"), QStringLiteral("C++"), true);
     MemberReaper reaper(*p);
     auto *sf = new SourceFile(path(QStringLiteral("main.cpp")), false, p.get());
     sf->setText(QStringLiteral("int main() {}\n"));
@@ -441,8 +443,7 @@ TEST_F(ProjectWriterTest, WritesThroughALinkAndKeepsPermissions)
 {
     writeFile(QStringLiteral("real/demo.pro"), "TEMPLATE\t= app\n# mine\n");
     const QString target = path(QStringLiteral("real/demo.pro"));
-    const QFileDevice::Permissions mode =
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    const QFileDevice::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(target, mode));
     ASSERT_TRUE(QFile::link(target, path(QStringLiteral("demo.pro"))));
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
@@ -631,8 +632,8 @@ TEST_F(PrivateMountChild, DISABLED_SaveFails)
     ASSERT_FALSE(dir.isEmpty() || parentNamespace.isEmpty()) << "run by PrivateMountTest only";
     ASSERT_NE(str(mountNamespace()), str(parentNamespace))
         << "not in a private mount namespace: refusing to mount";
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs",
-                      MS_NOSUID | MS_NODEV, "size=64k,mode=0700"),
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                      "size=64k,mode=0700"),
               0)
         << "mount: " << strerror(errno);
 
@@ -671,9 +672,9 @@ TEST_F(PrivateMountChild, DISABLED_SaveFails)
     QStringList expectedEntries{QStringLiteral("demo.pro")};
     if (which == QLatin1String("full"))
         expectedEntries.append(QStringLiteral("filler"));
-    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name),
-              expectedEntries)
+    EXPECT_EQ(
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        expectedEntries)
         << "no half-written copy is left beside it";
     ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
 }
@@ -697,8 +698,7 @@ TEST_F(SingleProjectSave, HandsTheProjectBackAfterWriting)
     MemberReaper reaper(p);
     ASSERT_TRUE(p.singleProjectMode());
     const QString proFile = ProjectTestAccess::fileName(p);
-    ASSERT_TRUE(proFile.startsWith(QString::fromLocal8Bit(qgetenv("HOME"))))
-        << str(proFile);
+    ASSERT_TRUE(proFile.startsWith(QString::fromLocal8Bit(qgetenv("HOME")))) << str(proFile);
     const int savesBefore = script.saveCount();
 
     // Unmodified: the project file is left alone, the hand-over still runs.

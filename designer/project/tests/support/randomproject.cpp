@@ -93,8 +93,10 @@ void RandomProject::fill(Project &p, const QString &dir, bool withConnections)
     if (iface) {
         static const char *const extensions[] = {"cpp", "h", "c", "hpp", "mac", "test.h"};
         for (int i = below(7); i > 0; --i) {
-            QString name = QStringLiteral("s%1_%2.%3").arg(i).arg(below(1000)).arg(
-                QLatin1String(extensions[below(6)]));
+            QString name = QStringLiteral("s%1_%2.%3")
+                               .arg(i)
+                               .arg(below(1000))
+                               .arg(QLatin1String(extensions[below(6)]));
             if (chance(30))
                 name = dir + QStringLiteral("/src/") + name; // written relative
             new SourceFile(name, false, &p);
@@ -197,7 +199,8 @@ void expectSameFileContent(Project &expected, Project &actual)
     for (const PixmapCollection::Pixmap &pm :
          ProjectTestAccess::pixmapCollection(expected)->pixmaps())
         wantImages.append(pm.absname);
-    for (const PixmapCollection::Pixmap &pm : ProjectTestAccess::pixmapCollection(actual)->pixmaps())
+    for (const PixmapCollection::Pixmap &pm :
+         ProjectTestAccess::pixmapCollection(actual)->pixmaps())
         gotImages.append(pm.absname);
     EXPECT_EQ(strs(gotImages), strs(wantImages));
 
