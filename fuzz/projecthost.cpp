@@ -31,8 +31,11 @@ void start(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Developer diagnostics of rejected inputs would drown the fuzzer's own.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
-    home = new QTemporaryDir;
-    scratch = new QTemporaryDir;
+    // Saves sync to disk; in memory that costs nothing.
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    home = new QTemporaryDir(base + QLatin1String("/fuzz-home-XXXXXX"));
+    scratch = new QTemporaryDir(base + QLatin1String("/fuzz-project-XXXXXX"));
     if (!home->isValid() || !scratch->isValid()) {
         std::fprintf(stderr, "cannot create scratch directories\n");
         std::exit(2);
