@@ -626,7 +626,7 @@ TEST_F(ProjectConnectionsTest, UnknownNamesDoNothing)
     project->closeDatabase(QStringLiteral("b"));
     EXPECT_TRUE(a->sqlDatabase.isOpen());
     project->removeDatabaseConnection(QStringLiteral("b"));
-    EXPECT_EQ(project->databaseConnections().size(), 1);
+    EXPECT_EQ(project->databaseConnections(), (QList<DatabaseConnection *>{a, def}));
     EXPECT_TRUE(project->databaseTableList(QStringLiteral("b")).isEmpty());
     EXPECT_TRUE(project->databaseFieldList(QStringLiteral("b"), QStringLiteral("t")).isEmpty());
     EXPECT_TRUE(project->databaseFieldList(QStringLiteral("a"), QStringLiteral("u")).isEmpty());
