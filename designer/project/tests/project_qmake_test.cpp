@@ -204,4 +204,57 @@ TEST_F(ProjectQmakeTest, SampleProjectFile)
     expectQmakeAgrees(*p, file);
 }
 
+// The peer itself: it reports what it cannot vouch for instead of handing
+// back values.
+struct PeerCase
+{
+    const char *name;
+    const char *text; // null: no file at all
+    int timeoutMs;
+    const char *error; // null: the evaluation succeeds
+};
+
+void PrintTo(const PeerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QmakePeerHarness : public ProjectQmakeTest, public testing::WithParamInterface<PeerCase>
+{
+};
+
+TEST_P(QmakePeerHarness, ReportsWhatItCannotRead)
+{
+    const PeerCase &c = GetParam();
+    const QString file = path(QStringLiteral("peer.pro"));
+    if (c.text)
+        writeFile(QStringLiteral("peer.pro"), c.text);
+    const QmakePeer::Result r =
+        QmakePeer::evaluate(file, {QStringLiteral("CONFIG"), QStringLiteral("LIBS")},
+                            QmakePeer::Platform::Unix, c.timeoutMs);
+    if (!c.error) {
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(strs(r.values.value(QStringLiteral("CONFIG"))),
+                  (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(strs(r.values.value(QStringLiteral("LIBS"))), std::vector<std::string>{"-lx"});
+        return;
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.toStdString().find(c.error), std::string::npos) << r.error.toStdString();
+}
+
+const PeerCase peerCases[] = {
+    {"OwnWordsOnly", "CONFIG += a\nLIBS = -lx\nunix:CONFIG += b\nwin32:CONFIG += w\n", 60000,
+     nullptr},
+    {"ReplacedConfig", "CONFIG = a b\n", 60000, "replaced CONFIG"},
+    {"MissingFile", nullptr, 60000, "before the end of the wrapper project"},
+    {"ErrorInTheFile", "error(stop)\n", 60000, "before the end of the wrapper project"},
+    {"TimeLimit", "CONFIG += a\n", 1, "did not finish within 1 ms"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QmakePeerHarness, testing::ValuesIn(peerCases),
+                         [](const testing::TestParamInfo<PeerCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
