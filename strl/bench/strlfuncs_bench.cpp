@@ -5,16 +5,51 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
+// Page-aligned storage, so that where the buffers start within a page does
+// not depend on the allocator.
+struct PageBuffer
+{
+    explicit PageBuffer(size_t bytes)
+        : base(static_cast<char *>(std::aligned_alloc(kPage, (bytes + kPage - 1) / kPage * kPage)))
+    {
+        if (!base)
+            std::abort();
+    }
+    ~PageBuffer() { std::free(base); }
+    PageBuffer(const PageBuffer &) = delete;
+    PageBuffer &operator=(const PageBuffer &) = delete;
+
+    static constexpr size_t kPage = 4096;
+    char *base;
+};
+
+// The source starts on a page and the destination five cache lines into
+// one. Large allocations are page-aligned in any case, and a destination at
+// the same offset within a page as its source makes the processor's 4 KiB
+// alias check stall every copy routine alike: that would measure the
+// layout, not the functions.
 struct Buffers
 {
-    explicit Buffers(size_t len) : src(len + 1, 'a'), dst(len + 64, 0) { src[len] = '\0'; }
-    std::vector<char> src;
-    std::vector<char> dst;
+    static constexpr size_t kDstOffset = 64 * 5;
+
+    explicit Buffers(size_t len) : srcStore(len + 1), dstStore(kDstOffset + len + 64)
+    {
+        std::memset(srcStore.base, 'a', len);
+        srcStore.base[len] = '\0';
+        std::memset(dstStore.base, 0, kDstOffset + len + 64);
+        src = srcStore.base;
+        dst = dstStore.base + kDstOffset;
+    }
+
+    PageBuffer srcStore;
+    PageBuffer dstStore;
+    char *src;
+    char *dst;
 };
 
 // range(0): source length; range(1): 1 when the destination is too small by half.
@@ -34,13 +69,15 @@ void BM_strlcpy(benchmark::State &state)
     Buffers b(state.range(0));
     const size_t size = destSize(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(strlcpy(b.dst.data(), b.src.data(), size));
+        benchmark::DoNotOptimize(strlcpy(b.dst, b.src, size));
         benchmark::ClobberMemory();
     }
     setBytes(state);
 }
 
-size_t compositeCopy(char *dst, const char *src, size_t size)
+// Out of line, as the functions measured against it are: both sides pay
+// one call.
+[[gnu::noinline]] size_t compositeCopy(char *dst, const char *src, size_t size)
 {
     const size_t n = strlen(src);
     if (size > 0) {
@@ -56,7 +93,7 @@ void BM_composite_copy(benchmark::State &state)
     Buffers b(state.range(0));
     const size_t size = destSize(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(compositeCopy(b.dst.data(), b.src.data(), size));
+        benchmark::DoNotOptimize(compositeCopy(b.dst, b.src, size));
         benchmark::ClobberMemory();
     }
     setBytes(state);
@@ -68,10 +105,18 @@ void BM_strlcat(benchmark::State &state)
     const size_t size = destSize(state);
     for (auto _ : state) {
         b.dst[0] = '\0';
-        benchmark::DoNotOptimize(strlcat(b.dst.data(), b.src.data(), size));
+        benchmark::DoNotOptimize(strlcat(b.dst, b.src, size));
         benchmark::ClobberMemory();
     }
     setBytes(state);
+}
+
+// dst holds a NUL within size in every run here.
+[[gnu::noinline]] size_t compositeCat(char *dst, const char *src, size_t size)
+{
+    const char *end = static_cast<const char *>(memchr(dst, 0, size));
+    const size_t d = static_cast<size_t>(end - dst);
+    return d + compositeCopy(dst + d, src, size - d);
 }
 
 void BM_composite_cat(benchmark::State &state)
@@ -80,10 +125,7 @@ void BM_composite_cat(benchmark::State &state)
     const size_t size = destSize(state);
     for (auto _ : state) {
         b.dst[0] = '\0';
-        char *dst = b.dst.data();
-        const char *end = static_cast<const char *>(memchr(dst, 0, size));
-        const size_t d = static_cast<size_t>(end - dst);
-        benchmark::DoNotOptimize(d + compositeCopy(dst + d, b.src.data(), size - d));
+        benchmark::DoNotOptimize(compositeCat(b.dst, b.src, size));
         benchmark::ClobberMemory();
     }
     setBytes(state);
@@ -94,7 +136,7 @@ void BM_memcpy(benchmark::State &state)
     Buffers b(state.range(0));
     const size_t n = static_cast<size_t>(state.range(0)) + 1;
     for (auto _ : state) {
-        memcpy(b.dst.data(), b.src.data(), n);
+        memcpy(b.dst, b.src, n);
         benchmark::ClobberMemory();
     }
     setBytes(state);
@@ -102,14 +144,14 @@ void BM_memcpy(benchmark::State &state)
 
 void lengths(benchmark::internal::Benchmark *b)
 {
-    for (int64_t len : {0, 15, 255, 4095, 65535, 1 << 20})
+    for (int64_t len : {0, 15, 255, 4095, 16383, 65535, 262143, 1 << 20})
         for (int64_t truncate : {0, 1})
             b->Args({len, truncate});
 }
 
 void lengthsFitting(benchmark::internal::Benchmark *b)
 {
-    for (int64_t len : {0, 15, 255, 4095, 65535, 1 << 20})
+    for (int64_t len : {0, 15, 255, 4095, 16383, 65535, 262143, 1 << 20})
         b->Args({len, 0});
 }
 

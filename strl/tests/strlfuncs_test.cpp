@@ -192,6 +192,43 @@ TEST(StrlcpyTest, SourceLongerThanInternalBlocks)
     }
 }
 
+TEST(StrlcpyTest, WholeBufferAroundSinglePassSizes)
+{
+    // Sources ending on either side of the sizes where the copy changes
+    // method (4 KiB) and of its 32 KiB blocks, copied and appended into
+    // destinations whose bytes after the string hold text or NULs: every
+    // byte of the buffer must be as the model leaves it.
+    const size_t kSizes[] = {4095, 4096, 4097, 4098, 8192, 32768, 32769, 36866, 65537, 70000};
+    const size_t kLengths[] = {0,     1,     15,    4094,  4095,  4096,  4097,  4098,  32767,
+                               32768, 32769, 36863, 36864, 36865, 65535, 65536, 65537, 69999};
+    for (const bool concat : {false, true}) {
+        for (const char fill : {'\x5a', '\0'}) {
+            for (const size_t size : kSizes) {
+                for (const size_t n : kLengths) {
+                    std::string src(n, '\0');
+                    for (size_t i = 0; i < n; ++i)
+                        src[i] = static_cast<char>('a' + i % 26);
+                    std::string initial(size, fill);
+                    if (concat)
+                        initial.replace(0, 3, "ab\0"s);
+                    GuardedBuffer buf(size, initial);
+                    std::string model = initial;
+                    const size_t got = concat ? strlcat(buf.data(), src.c_str(), size)
+                                              : strlcpy(buf.data(), src.c_str(), size);
+                    const size_t want =
+                        concat ? modelCat(model, src, size) : modelCopy(model, src, size);
+                    ASSERT_EQ(got, want) << (concat ? "strlcat" : "strlcpy") << " n=" << n
+                                         << " size=" << size;
+                    ASSERT_TRUE(buf.contents() == model)
+                        << (concat ? "strlcat" : "strlcpy") << " n=" << n << " size=" << size
+                        << " fill=" << int(fill);
+                    ASSERT_TRUE(buf.guardsIntact()) << "n=" << n << " size=" << size;
+                }
+            }
+        }
+    }
+}
+
 TEST(RandomizedTest, AgreesWithModel)
 {
     std::mt19937 rng(20261220);
