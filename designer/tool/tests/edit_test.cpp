@@ -68,6 +68,20 @@ TEST_F(ToolTest, NewRefusesAnExistingFile)
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 
+// A project file that cannot be written: the model's warning, on standard
+// error, and no file.
+TEST_F(ToolTest, NewInAMissingDirectoryFailsWithTheWarning)
+{
+    const ToolRun r = runTool({QStringLiteral("new"), QStringLiteral("no/such/dir/p.pro")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_EQ(r.errorLines(), QStringList{QStringLiteral("formproject: Save Project Failed: "
+                                                         "Couldn't write project file "
+                                                         "no/such/dir/p.pro")})
+        << r.describe();
+    EXPECT_FALSE(exists(QStringLiteral("no")));
+}
+
 TEST_F(ToolTest, ResaveKeepsTheHandWrittenRest)
 {
     writeFile(QStringLiteral("p.pro"), oldFile);
