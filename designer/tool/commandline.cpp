@@ -153,7 +153,8 @@ const QList<CommandSpec> &commands()
          QStringLiteral("Open the connection named NAME (or each connection), read its tables,\n"
                         "views and fields from the database, print them and save the connections\n"
                         "file. A password is taken from the environment variable\n"
-                        "FORMPROJECT_PASSWORD; it is never printed or stored."),
+                        "FORMPROJECT_PASSWORD; it is never printed or stored. The SQLite driver\n"
+                        "creates an empty database for a file that does not exist."),
          0,
          1,
          {},
