@@ -114,7 +114,8 @@ const QList<CommandSpec> &commands()
              "SETTING is one of CONFIG, LIBS, DEFINES and INCLUDEPATH (each per scope),\n"
              "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
              "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
-             "setting from its scope."),
+             "setting from its scope. DBFILE needs a database connection: a project\n"
+             "saved without any deletes the file DBFILE names."),
          2,
          2,
          {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),

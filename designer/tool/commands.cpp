@@ -164,9 +164,16 @@ int setSetting(ToolHost &host, const Invocation &inv)
         p->setTemplate(value);
     else if (setting == QLatin1String("LANGUAGE"))
         p->setLanguage(value);
-    else if (setting == QLatin1String("DBFILE"))
+    else if (setting == QLatin1String("DBFILE")) {
+        // Saved without connections, the project deletes the file that
+        // DBFILE names: that would be the file just named.
+        if (p->databaseConnections().isEmpty()) {
+            printError(QStringLiteral("set: DBFILE: the project has no database connections, and "
+                                      "saving it would delete that file; add a connection first"));
+            return ExitFailure;
+        }
         p->setDatabaseDescription(value);
-    else if (ProjectInspector(*p).customSettingKeys().contains(setting))
+    } else if (ProjectInspector(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else {
         printError(QStringLiteral("set: unknown setting '") + setting +

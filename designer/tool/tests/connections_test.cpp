@@ -149,6 +149,24 @@ TEST_F(ConnectionTest, SetDatabaseFileMovesTheConnections)
     EXPECT_EQ(connections.size(), 1);
 }
 
+// A project without connections deletes the file DBFILE names when it is
+// saved; naming a file then would delete it.
+TEST_F(ConnectionTest, SetDatabaseFileWithoutConnectionsIsRefused)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    writeFile(QStringLiteral("mine.db"), "not the project's\n");
+    const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
+                               QStringLiteral("DBFILE"), QStringLiteral("mine.db")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    ASSERT_EQ(r.errorLines().size(), 1) << r.describe();
+    EXPECT_TRUE(r.errorLines().first().startsWith(
+        QLatin1String("formproject: set: DBFILE: the project has no database connections")))
+        << r.describe();
+    EXPECT_EQ(readFile(QStringLiteral("mine.db")), "not the project's\n");
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), projectText);
+}
+
 // The model says nothing when it cannot write the connections file; the
 // next load would find no connections. The tool fails instead.
 TEST_F(ConnectionTest, UnwritableConnectionsFileFails)
