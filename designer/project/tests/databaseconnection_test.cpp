@@ -683,7 +683,7 @@ TEST_F(ProjectConnectionsTest, ModifiedIsSetOnlyByAddingAndNeverSignalled)
          false},
         {"setDatabaseConnections",
          [](Project &p, ProjectConnectionsTest &) {
-             p.setDatabaseConnections(QList<DatabaseConnection *>());
+             p.setDatabaseConnections(p.databaseConnections());
          },
          false},
         {"setDatabaseDescription",
