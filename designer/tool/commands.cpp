@@ -11,7 +11,7 @@
 #include "toolhost.h"
 
 #include <QJsonDocument>
-#include <QSet>
+#include <QMap>
 
 namespace {
 

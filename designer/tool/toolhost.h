@@ -16,7 +16,6 @@
 
 #include <memory>
 
-class FormFile;
 class MainWindow;
 class Project;
 
