@@ -2,6 +2,7 @@
 
 #include "procwatch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -45,6 +47,10 @@ Step set_foreground(const std::string &reply)
 Step await_foreground_runs(int count)
 {
     return {Step::AwaitForeground, {}, count};
+}
+Step idle(int milliseconds)
+{
+    return {Step::Idle, {}, milliseconds};
 }
 
 namespace {
@@ -404,7 +410,24 @@ bool guardGone(pid_t pid)
     return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
 }
 
-void runStep(const Step &step, const Guard &g, Relay *relay)
+// The guard's time on a processor so far, in nanoseconds, from the
+// scheduler's own accounting; -1 when it cannot be read.
+long long guardCpuNs(pid_t pid)
+{
+    const std::string stat = orv_sak_test::read_file("/proc/" + std::to_string(pid) + "/schedstat");
+    if (stat.empty())
+        return -1;
+    return std::stoll(stat);
+}
+
+// What the benchmark reads from a run besides its outcome.
+struct Timing
+{
+    std::chrono::steady_clock::time_point lastSend{};
+    long long idleCpuNs = -1;
+};
+
+void runStep(const Step &step, const Guard &g, Relay *relay, Timing *timing)
 {
     const std::string task = "/proc/" + std::to_string(g.guard);
     switch (step.kind) {
@@ -424,8 +447,17 @@ void runStep(const Step &step, const Guard &g, Relay *relay)
     }
     case Step::Send:
         check(relay->running(), "sending needs the relay");
+        timing->lastSend = std::chrono::steady_clock::now();
         relay->send(step.text);
         break;
+    case Step::Idle: {
+        const long long before = guardCpuNs(g.guard);
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.count));
+        const long long after = guardCpuNs(g.guard);
+        check(before >= 0 && after >= 0, "cannot read the guard's CPU time");
+        timing->idleCpuNs = std::max(timing->idleCpuNs, 0LL) + (after - before);
+        break;
+    }
     case Step::SetForeground:
         writeFile(std::string(kToolDir) + "fgconsole.out", step.text, 0644);
         break;
@@ -464,14 +496,21 @@ Outcome runInside(const Scenario &scenario)
 
         Guard guard;
         startParent(scenario, binaries, &guard);
+        Timing timing;
         for (const Step &step : scenario.steps)
-            runStep(step, guard, &relay);
+            runStep(step, guard, &relay, &timing);
 
         std::string line;
-        if (readLine(guard.report, &line, std::chrono::steady_clock::now() + kStepTimeout))
+        if (readLine(guard.report, &line, std::chrono::steady_clock::now() + kStepTimeout)) {
             outcome.report = line;
-        else
+            if (timing.lastSend != std::chrono::steady_clock::time_point{})
+                outcome.sendToReportNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now() - timing.lastSend)
+                                             .count();
+        } else {
             outcome.error = "the guard did not end";
+        }
+        outcome.idleCpuNs = timing.idleCpuNs;
     } catch (const std::exception &e) {
         outcome.error = e.what();
     }
@@ -510,7 +549,8 @@ std::string encode(const Outcome &o)
     std::string out;
     for (const std::string &f :
          {o.error, o.report, o.guardStdout, o.guardStderr, std::to_string(o.sessionListRuns),
-          std::to_string(o.foregroundRuns), std::string(o.impostorRan ? "1" : "0")})
+          std::to_string(o.foregroundRuns), std::string(o.impostorRan ? "1" : "0"),
+          std::to_string(o.sendToReportNs), std::to_string(o.idleCpuNs)})
         putField(&out, f);
     return out;
 }
@@ -518,12 +558,15 @@ std::string encode(const Outcome &o)
 bool decode(const std::string &in, Outcome *o)
 {
     std::size_t at = 0;
-    std::string list, foreground, impostor;
+    std::string list, foreground, impostor, sendToReport, idleCpu;
     if (!getField(in, &at, &o->error) || !getField(in, &at, &o->report) ||
         !getField(in, &at, &o->guardStdout) || !getField(in, &at, &o->guardStderr) ||
         !getField(in, &at, &list) || !getField(in, &at, &foreground) ||
-        !getField(in, &at, &impostor))
+        !getField(in, &at, &impostor) || !getField(in, &at, &sendToReport) ||
+        !getField(in, &at, &idleCpu))
         return false;
+    o->sendToReportNs = std::stoll(sendToReport);
+    o->idleCpuNs = std::stoll(idleCpu);
     o->sessionListRuns = std::stoi(list);
     o->foregroundRuns = std::stoi(foreground);
     o->impostorRan = impostor == "1";

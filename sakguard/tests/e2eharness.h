@@ -39,6 +39,7 @@ struct Step
         Send,            // the relay writes text
         SetForeground,   // fgconsole prints text from now on
         AwaitForeground, // until fgconsole has run count times
+        Idle,            // count milliseconds, measuring the guard's CPU time
     } kind;
     std::string text;
     int count = 0;
@@ -49,6 +50,7 @@ Step send(const std::string &bytes);
 Step sak();
 Step set_foreground(const std::string &reply);
 Step await_foreground_runs(int count);
+Step idle(int milliseconds);
 
 struct Scenario
 {
@@ -77,6 +79,10 @@ struct Outcome
     int sessionListRuns = -1;
     int foregroundRuns = -1;
     bool impostorRan = false;
+    // For the benchmark: nanoseconds from the last Send step to the parent's
+    // report, and the guard's CPU time over the Idle steps; -1 when not seen.
+    long long sendToReportNs = -1;
+    long long idleCpuNs = -1;
 };
 
 // Runs the scenario, killing everything in its namespace after limit.
