@@ -51,6 +51,15 @@ bool read_chunk_matches(int fd, char *chunk)
     return chunk_matches(chunk);
 }
 
+// Whether path still names the file open on fd.
+static bool path_names(const char *path, int fd)
+{
+    struct stat byPath;
+    struct stat byFd;
+    return stat(path, &byPath) == 0 && fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
+           byPath.st_ino == byFd.st_ino;
+}
+
 int wait_for_sak(const char *path, uid_t owner, const std::function<bool()> &isActive)
 {
     for (;;) {
@@ -58,13 +67,19 @@ int wait_for_sak(const char *path, uid_t owner, const std::function<bool()> &isA
         if (fd < 0)
             return kExitNoLocalConsole;
         // While no writer is attached each read returns at once; the pause
-        // keeps that from spinning.
+        // keeps that from spinning. A FIFO that its path no longer names
+        // can get no writer again, so then the path is opened anew, as at
+        // the start: that ends the wait unless a trusted FIFO is there.
         char chunk[kChunkBufferSize];
-        while (!read_chunk_matches(fd, chunk))
+        bool matched;
+        while (!(matched = read_chunk_matches(fd, chunk))) {
+            if (chunk[0] == '\0' && !path_names(path, fd))
+                break;
             usleep(kPauseMicroseconds);
+        }
         close(fd);
 
-        if (isActive())
+        if (matched && isActive())
             return kExitSakAccepted;
         usleep(kPauseMicroseconds);
         drain_fifo(path, owner);

@@ -53,7 +53,9 @@ bool read_chunk_matches(int fd, char *chunk);
 
 // Waits on the FIFO until a SAK message arrives while isActive() is true;
 // a message that arrives while it is false is dropped and the FIFO drained.
-// Returns 0 then, or 6 when the blocking open fails. No time-out.
+// When the FIFO is removed or replaced while no writer is attached, the
+// path is drained and opened again. Returns 0 then, or 6 when the blocking
+// open fails. No time-out.
 int wait_for_sak(const char *path, uid_t owner, const std::function<bool()> &isActive);
 
 // Whether the command line is exactly "dm", which skips the local check.

@@ -1,0 +1,385 @@
+// What the guard meets when things go wrong around it: its FIFO removed or
+// replaced while it waits, helper tools that print a megabyte, nothing, or
+// hang until they are killed, and a parent whose /proc entries vanish
+// because it exits early. Each case must end in the documented result, an
+// exit status or a default, and never in a crash or an endless wait.
+#include "callerverification.h"
+#include "consolesession.h"
+#include "sakwait.h"
+
+#include "procwatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A scratch directory of the test's own.
+class ScratchDir : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "sakguard-failures-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+// The wait loop in a child process, so that a wait that never ends can be
+// told from one that ends, and killed.
+class WaitingChild
+{
+public:
+    explicit WaitingChild(const std::string &fifo)
+    {
+        pid_ = fork();
+        if (pid_ == 0)
+            _exit(orv_sak::wait_for_sak(fifo.c_str(), getuid(), [] { return true; }));
+    }
+    ~WaitingChild()
+    {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // The child's exit status, or -1 when it is still waiting after limit.
+    int exitStatus(std::chrono::milliseconds limit)
+    {
+        int status = 0;
+        const bool ended = orv_sak_test::wait_until(
+            [&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+        if (!ended)
+            return -1;
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+// Opens fifo for writing once a reader has it open; -1 after limit.
+int openWriterOnceRead(const std::string &fifo, std::chrono::milliseconds limit)
+{
+    int fd = -1;
+    orv_sak_test::wait_until(
+        [&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, limit);
+    return fd;
+}
+
+enum class Replacement { Nothing, Directory, SymlinkToFile, NewFifo };
+
+struct VanishCase
+{
+    const char *name;
+    Replacement replacement;
+    int status; // the wait's documented result
+};
+
+class FifoVanishes : public ScratchDir, public ::testing::WithParamInterface<VanishCase>
+{
+};
+
+// The daemon attaches once and goes; then the FIFO is taken away while the
+// guard polls it. A FIFO that no path names can never bring the key again,
+// so the guard must go back to the path: missing or untrusted, that ends the
+// wait with 6; a new FIFO there is waited on as the old one was.
+TEST_P(FifoVanishes, WhileTheGuardWaitsEndsAsAtTheStart)
+{
+    const VanishCase &c = GetParam();
+    const std::string fifo = (dir_ / "orvsak").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WaitingChild guard(fifo);
+    ASSERT_TRUE(guard.started());
+
+    const int writer = openWriterOnceRead(fifo, 10s);
+    ASSERT_GE(writer, 0) << "the guard never opened the FIFO";
+    ASSERT_EQ(write(writer, "x", 1), 1);
+    close(writer); // from now on its reads find no writer
+
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    switch (c.replacement) {
+    case Replacement::Nothing:
+        break;
+    case Replacement::Directory:
+        ASSERT_EQ(mkdir(fifo.c_str(), 0700), 0);
+        break;
+    case Replacement::SymlinkToFile: {
+        const std::string plain = (dir_ / "plain").string();
+        std::ofstream(plain) << "SAK\n\r";
+        fs::create_symlink(plain, fifo);
+        break;
+    }
+    case Replacement::NewFifo:
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        break;
+    }
+
+    if (c.replacement == Replacement::NewFifo) {
+        // A drain may swallow a message sent while it runs; send until the
+        // wait has taken one.
+        const int fresh = openWriterOnceRead(fifo, 10s);
+        ASSERT_GE(fresh, 0) << "the guard never went back to the path";
+        int status = -1;
+        for (int i = 0; i < 50 && status < 0; ++i) {
+            ASSERT_EQ(write(fresh, "SAK\n\r", 5), 5);
+            status = guard.exitStatus(200ms);
+        }
+        close(fresh);
+        EXPECT_EQ(status, c.status) << "the SAK on the new FIFO did not end the wait";
+        return;
+    }
+    EXPECT_EQ(guard.exitStatus(10s), c.status)
+        << "still waiting 10 s after its FIFO was taken away (-1: killed by the test)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FifoVanishes,
+    ::testing::Values(VanishCase{"removed", Replacement::Nothing, 6},
+                      VanishCase{"replacedByADirectory", Replacement::Directory, 6},
+                      VanishCase{"replacedByASymlinkToAFile", Replacement::SymlinkToFile, 6},
+                      VanishCase{"replacedByANewFifo", Replacement::NewFifo, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// While the daemon keeps the FIFO open, its path may change under it: the
+// guard reads what arrives on the FIFO it has.
+TEST_F(ScratchDir, RemovedFifoStillCarriesTheAttachedWritersMessage)
+{
+    const std::string fifo = (dir_ / "orvsak").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WaitingChild guard(fifo);
+    ASSERT_TRUE(guard.started());
+    const int writer = openWriterOnceRead(fifo, 10s);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    ASSERT_EQ(write(writer, "SAK\n\r", 5), 5);
+    EXPECT_EQ(guard.exitStatus(10s), 0);
+    close(writer);
+}
+
+// ---------------------------------------------------------------------------
+// Helper tools that misbehave, run through the shell as the guard runs them.
+
+const char *const kHelperEnvironment[] = {"PATH=/usr/bin:/bin", nullptr};
+
+QString runHelper(const std::string &script)
+{
+    return orv_sak::run_shell_command("/bin/sh", script.c_str(), kHelperEnvironment);
+}
+
+// Answers both tool commands with the scripts given.
+orv_sak::CommandRunner helpers(const std::string &sessionList, const std::string &foreground)
+{
+    return [=](const char *cmd) {
+        return runHelper(std::string(cmd) == orv_sak::kSessionListCommand ? sessionList
+                                                                          : foreground);
+    };
+}
+
+struct HelperCase
+{
+    const char *name;
+    std::string sessionList; // script standing in for "halvoctl list"
+    std::string foreground;  // script standing in for "fgconsole"
+    bool local;              // documented answers for DISPLAY=:0
+    bool active;
+};
+
+class MisbehavingHelpers : public ::testing::TestWithParam<HelperCase>
+{
+};
+
+TEST_P(MisbehavingHelpers, LeadToTheDocumentedDefaults)
+{
+    const HelperCase &c = GetParam();
+    const orv_sak::CommandRunner run = helpers(c.sessionList, c.foreground);
+    EXPECT_EQ(orv_sak::is_vt_local_for(":0", run), c.local);
+    EXPECT_EQ(orv_sak::is_vt_active_for(":0", run), c.active);
+}
+
+const std::string kMegabyte = "head -c 1048576 /dev/zero | tr '\\000' x";
+const std::string kMegabyteOfDigits = "head -c 1048576 /dev/zero | tr '\\000' 7";
+
+INSTANTIATE_TEST_SUITE_P(Table, MisbehavingHelpers,
+                         ::testing::Values(
+                             // A megabyte with no TAB is one record, and no display name.
+                             HelperCase{"listOfAMegabyte", kMegabyte, "echo 7", false, true},
+                             // Our display listed after a megabyte of junk is still found.
+                             HelperCase{"listedAfterAMegabyte", kMegabyte + "; printf '\\t:0,vt7'",
+                                        "echo 8", true, false},
+                             // A number of a million digits is no number.
+                             HelperCase{"terminalNumberOfAMegabyte", "printf ':0,vt7\\t:1,vt8'",
+                                        kMegabyteOfDigits, true, true},
+                             HelperCase{"bothPrintNothing", "true", "true", false, true},
+                             HelperCase{"bothPrintNothingAndFail", "exit 1", "exit 1", false, true},
+                             HelperCase{"terminalNumberPrintsNothing", "printf ':0,vt7\\t:1,vt8'",
+                                        "true", true, true},
+                             HelperCase{"binaryJunk", "head -c 4096 /dev/urandom | tr -d '\\t'",
+                                        "head -c 64 /dev/urandom | tr -d '0-9 \\n'", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A helper that hangs: the guard has no time-out and waits for it, but once
+// the helper is killed it goes on with what was printed before.
+class HangingHelper : public ScratchDir
+{
+protected:
+    // A script that prints output, records its process id, then hangs; the
+    // sleep bounds the hang should the test fail to kill it.
+    std::string hangingScript(const std::string &output) const
+    {
+        return "printf '" + output + "'; echo $$ > " + pidFile() + "; exec sleep 30";
+    }
+    std::string pidFile() const { return (dir_ / "helper.pid").string(); }
+
+    // Kills the helper as soon as it has recorded itself. False when it
+    // never did.
+    bool killHelperOnceStarted()
+    {
+        pid_t pid = 0;
+        const bool started = orv_sak_test::wait_until(
+            [&] {
+                pid = std::atoi(orv_sak_test::read_file(pidFile()).c_str());
+                return pid > 0;
+            },
+            10s);
+        if (!started)
+            return false;
+        // Still hanging: the answer has not come early.
+        std::this_thread::sleep_for(100ms);
+        EXPECT_FALSE(finished_) << "the check returned before the helper was killed";
+        return kill(pid, SIGKILL) == 0;
+    }
+
+    std::atomic<bool> finished_{false};
+};
+
+TEST_F(HangingHelper, SessionListToolKilledLeavesWhatItPrinted)
+{
+    bool local = false;
+    std::thread check([&] {
+        local = orv_sak::is_vt_local_for(":0", helpers(hangingScript(":0,vt7"), "echo 7"));
+        finished_ = true;
+    });
+    const bool killed = killHelperOnceStarted();
+    check.join();
+    ASSERT_TRUE(killed) << "the helper never started";
+    EXPECT_TRUE(local) << "the record printed before the hang counts";
+}
+
+TEST_F(HangingHelper, ForegroundToolKilledBeforeAnswering)
+{
+    bool active = false;
+    std::thread check([&] {
+        active =
+            orv_sak::is_vt_active_for(":0", helpers("printf ':0,vt7\\t:1,vt8'", hangingScript("")));
+        finished_ = true;
+    });
+    const bool killed = killHelperOnceStarted();
+    check.join();
+    ASSERT_TRUE(killed) << "the helper never started";
+    EXPECT_TRUE(active) << "no terminal number: the session is not held back";
+}
+
+// ---------------------------------------------------------------------------
+// A parent that exits early: its /proc entries vanish under the check.
+
+// A child process that lives until it is killed.
+class ShortLivedParent
+{
+public:
+    ShortLivedParent()
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/bin/sleep", "sleep", "30", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~ShortLivedParent() { exitNow(); }
+    pid_t pid() const { return pid_; }
+    // Kills and reaps it, so that its /proc directory is gone.
+    void exitNow()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -pid_;
+        }
+    }
+
+private:
+    pid_t pid_;
+};
+
+std::string verifyMessages(const std::string &procRoot, pid_t pid, int *status)
+{
+    std::string messages;
+    *status =
+        orv_sak::verify_calling_process(procRoot, 1000, pid, [&](const char *m) { messages += m; });
+    return messages;
+}
+
+TEST(VanishingParent, GoneBeforeTheCheckIsAStranger)
+{
+    ShortLivedParent parent;
+    ASSERT_GT(parent.pid(), 0);
+    const pid_t pid = parent.pid();
+    ASSERT_TRUE(orv_sak_test::wait_until(
+        [&] { return fs::exists("/proc/" + std::to_string(pid) + "/exe"); }, 10s));
+    parent.exitNow();
+    int status = -1;
+    EXPECT_EQ(verifyMessages("/proc", pid, &status),
+              "Unauthorized path detected in calling process\n\r");
+    EXPECT_EQ(status, 2);
+}
+
+// The launcher is recognised by its executable, then exits before its
+// command line and environment are read: those read as nothing, and it is
+// refused. The made-up /proc links them to the real, vanishing entries.
+TEST_F(ScratchDir, LauncherGoneBeforeItsFilesAreReadIsRefused)
+{
+    ShortLivedParent parent;
+    ASSERT_GT(parent.pid(), 0);
+    const pid_t pid = parent.pid();
+    const std::string real = "/proc/" + std::to_string(pid);
+    ASSERT_TRUE(orv_sak_test::wait_until(
+        [&] { return orv_sak_test::read_file(real + "/cmdline").rfind("sleep", 0) == 0; }, 10s))
+        << "the parent never ran";
+    const fs::path fake = dir_ / std::to_string(pid);
+    fs::create_directory(fake);
+    fs::create_symlink("/opt/orvale/bin/ferrin", fake / "exe");
+    fs::create_symlink(real + "/cmdline", fake / "cmdline");
+    fs::create_symlink(real + "/environ", fake / "environ");
+
+    parent.exitNow();
+    int status = -1;
+    EXPECT_EQ(verifyMessages(dir_.string(), pid, &status), "ferrin detected\n\r");
+    EXPECT_EQ(status, 4);
+}
+
+} // namespace
