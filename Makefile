@@ -35,19 +35,24 @@ bench: build
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer. Any
+# report ends the process that meets it with a failure status (undefined
+# behaviour is built not to recover), and so fails its test; leaks count.
 test-sanitize: deps
 	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
 	$(CMAKE) --build build-asan -j$(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
 
-# The threading tests under ThreadSanitizer.
+# The threading tests under ThreadSanitizer; the first report fails its test.
+# Only what those tests need is built. A new test with the label "threads"
+# adds its target here.
+TSAN_TARGETS ?= tavo_test ulmtavothreads_test
 test-tsan: deps
 	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF
-	$(CMAKE) --build build-tsan -j$(JOBS)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
+	$(CMAKE) --build build-tsan -j$(JOBS) --target $(TSAN_TARGETS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	    ctest --output-on-failure -j$(JOBS) -L threads $(CTEST_ARGS)
 
 # Every parser's libFuzzer target (clang, AddressSanitizer and
