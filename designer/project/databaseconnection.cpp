@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -43,6 +45,25 @@ int askAfterFailedRetry(QWidget *parent, const QSqlError &error)
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == ok ? 0 : 1;
+}
+
+// The table's record, for its field names. The server driver builds its
+// catalog query by pasting the name into a string literal, so a name from the
+// server that could end that literal would run as SQL; such a name is read
+// through a query on the driver's delimited identifier instead, or not at all
+// when the driver cannot delimit it.
+QSqlRecord tableRecord(const QSqlDatabase &db, const QString &table)
+{
+    if (!table.contains(QLatin1Char('\'')) && !table.contains(QLatin1Char('\\')))
+        return db.record(table);
+    const QSqlDriver *driver = db.driver();
+    const QString identifier = driver->escapeIdentifier(table, QSqlDriver::TableName);
+    if (identifier == table || !driver->isIdentifierEscaped(identifier, QSqlDriver::TableName))
+        return QSqlRecord();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(identifier)))
+        return QSqlRecord();
+    return query.record();
 }
 
 // Records why the open failed and detaches the connection, so that the next
@@ -131,7 +152,7 @@ bool DatabaseConnection::refreshCatalog()
     tables = sqlDatabase.tables(QSql::TableType(QSql::Tables | QSql::Views));
     fields.clear();
     for (const QString &table : std::as_const(tables)) {
-        const QSqlRecord record = sqlDatabase.record(table);
+        const QSqlRecord record = tableRecord(sqlDatabase, table);
         QStringList names;
         names.reserve(record.count());
         for (int i = 0; i < record.count(); ++i)

@@ -276,6 +276,26 @@ TEST_F(PgConnectionTest, CatalogIsReadFromTheServerOnce)
     EXPECT_EQ(scratch->sessionsAuthorized(), 1) << "the second call does not contact the server";
 }
 
+TEST_F(PgConnectionTest, TableNamesFromTheServerRunNoStatement)
+{
+    // Anyone who may create a table could otherwise run SQL as whoever
+    // browses the catalog.
+    for (const char *s : {"CREATE TABLE victim (a integer)",
+                          "CREATE TABLE \"x'; DROP TABLE victim; --\" (b integer, c text)",
+                          "CREATE TABLE \"back\\slash\" (d integer)"})
+        ASSERT_EQ(scratch->exec(QString::fromLatin1(s)), QString()) << s;
+
+    DatabaseConnection *c = connection(QStringLiteral("shop"), server.password);
+    ASSERT_TRUE(c->refreshCatalog()) << str(c->lastErrorText);
+    EXPECT_TRUE(c->tables.contains(QStringLiteral("victim"))) << str(c->tables.join(QLatin1Char('|')));
+    EXPECT_EQ(scratch->exec(QStringLiteral("SELECT a FROM victim")), QString())
+        << "reading the catalog dropped a table";
+    EXPECT_EQ(c->fields.value(QStringLiteral("x'; DROP TABLE victim; --")),
+              (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(c->fields.value(QStringLiteral("back\\slash")), QStringList{QStringLiteral("d")});
+    EXPECT_EQ(c->fields.value(QStringLiteral("victim")), QStringList{QStringLiteral("a")});
+}
+
 TEST_F(PgConnectionTest, CloseDatabaseLeavesAConnectionWithoutCatalogOpen)
 {
     DatabaseConnection *c = connection(QStringLiteral("shop"), server.password);

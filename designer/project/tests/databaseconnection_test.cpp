@@ -314,6 +314,7 @@ TEST_F(ConnectionTest, RefreshCatalogReadsTablesViewsAndFieldsInOrderOnce)
     runSql(QStringLiteral("shop.sqlite"),
            {QStringLiteral("CREATE TABLE people (id INTEGER, name TEXT, born DATE)"),
             QStringLiteral("CREATE TABLE \"a&b<c>\" (\"x&y\" INTEGER, \"z>w\" TEXT)"),
+            QStringLiteral("CREATE TABLE \"it's\" (\"o'clock\" INTEGER, \"a\\b\" TEXT)"),
             QStringLiteral("CREATE VIEW adults AS SELECT name, id FROM people")});
     auto conn = sqliteConnection(QStringLiteral("sales"), QStringLiteral("shop.sqlite"));
     ASSERT_TRUE(conn->refreshCatalog()) << str(conn->lastErrorText);
@@ -322,7 +323,7 @@ TEST_F(ConnectionTest, RefreshCatalogReadsTablesViewsAndFieldsInOrderOnce)
     QStringList sorted = conn->tables;
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{QStringLiteral("a&b<c>"), QStringLiteral("adults"),
-                                   QStringLiteral("people")}))
+                                   QStringLiteral("it's"), QStringLiteral("people")}))
         << str(conn->tables);
     EXPECT_EQ(conn->fields.value(QStringLiteral("people")),
               (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("born")}));
@@ -330,7 +331,9 @@ TEST_F(ConnectionTest, RefreshCatalogReadsTablesViewsAndFieldsInOrderOnce)
               (QStringList{QStringLiteral("name"), QStringLiteral("id")}));
     EXPECT_EQ(conn->fields.value(QStringLiteral("a&b<c>")),
               (QStringList{QStringLiteral("x&y"), QStringLiteral("z>w")}));
-    EXPECT_EQ(conn->fields.size(), 3);
+    EXPECT_EQ(conn->fields.value(QStringLiteral("it's")),
+              (QStringList{QStringLiteral("o'clock"), QStringLiteral("a\\b")}));
+    EXPECT_EQ(conn->fields.size(), 4);
     EXPECT_TRUE(conn->catalogLoaded);
     EXPECT_TRUE(conn->sqlDatabase.isValid());
     EXPECT_FALSE(conn->sqlDatabase.isOpen()) << "the catalog is read, then the connection closed";
