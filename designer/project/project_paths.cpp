@@ -82,6 +82,18 @@ QString projectDirectory(const QString &fileName)
 {
     if (fileName.isEmpty())
         return QDir::currentPath();
+    // Every member's path goes through here on load and save. For an
+    // absolute name the answer depends on the name alone, so the last one
+    // is kept; a relative one depends on the working directory as well.
+    static QString lastName;
+    static QString lastDirectory;
+    if (QDir::isAbsolutePath(fileName)) {
+        if (fileName != lastName || lastName.isNull()) {
+            lastDirectory = QFileInfo(fileName).absolutePath();
+            lastName = fileName;
+        }
+        return lastDirectory;
+    }
     return QFileInfo(fileName).absolutePath();
 }
 

@@ -89,8 +89,13 @@ void Project::setCustomSetting(const QString &key, const QString &value)
 void Project::readPlatformSettings(const QString &contents, const QString &setting,
                                   QMap<QString, QString> &map)
 {
+    // The four scoped keywords are looked for in one pass over the text.
+    QStringList keys;
     for (const QString &scope : platformScopes())
-        map.insert(scope, parse_multiline_part(contents, statementKey(scope, setting)).join(QLatin1Char(' ')));
+        keys.append(statementKey(scope, setting));
+    const QList<QStringList> values = parse_multiline_parts(contents, keys);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        map.insert(platformScopes().at(i), values.at(i).join(QLatin1Char(' ')));
 }
 
 void Project::writePlatformSettings(QString &text, const QString &setting,

@@ -4,6 +4,8 @@
 // over the text (plus at most one edit), so large files cost linear time.
 #include "statements.h"
 
+#include <vector>
+
 namespace {
 
 // Characters that a statement's values are made of, besides letters and
@@ -137,10 +139,99 @@ qsizetype findKeyword(const QString &contents, const QString &key, int *start)
     return -1;
 }
 
+// True when only blanks stand between index `from` and the next line end.
+bool onlyBlanksToLineEnd(const QChar *text, qsizetype from, qsizetype size)
+{
+    while (from < size && (text[from] == QLatin1Char(' ') || text[from] == QLatin1Char('\t')))
+        ++from;
+    return from < size && text[from] == QLatin1Char('\n');
+}
+
+// Phase 1 for several keys at once: for each key, what findKeyword(contents,
+// key, nullptr) returns. Only the word differs from key to key; the braces,
+// comments and position are shared, and the text is passed over in one go
+// wherever the word has left every key still looked for.
+QList<qsizetype> findKeywords(const QString &contents, const QStringList &keys)
+{
+    const QChar *text = contents.constData();
+    const qsizetype size = contents.size();
+    QList<qsizetype> found(keys.size(), -1);
+    std::vector<KeyWord> words;
+    std::vector<qsizetype> open; // indexes of the keys not found yet
+    words.reserve(size_t(keys.size()));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        words.emplace_back(keys.at(k));
+        if (!keys.at(k).isEmpty())
+            open.push_back(k);
+    }
+    qsizetype depth = 0;
+    auto breakWords = [&] {
+        for (qsizetype k : open)
+            words[size_t(k)].clear();
+    };
+
+    for (qsizetype i = 0; i < size && !open.empty(); ++i) {
+        switch (text[i].unicode()) {
+        case '\\':
+        case '\n':
+            breakWords();
+            break;
+        case ' ':
+        case '\t':
+            for (qsizetype k : open)
+                if (!words[size_t(k)].beginsKey())
+                    words[size_t(k)].clear();
+            break;
+        case '#': {
+            const qsizetype lineEnd = contents.indexOf(QLatin1Char('\n'), i);
+            if (lineEnd < 0)
+                return found;
+            i = lineEnd - 1;
+            continue;
+        }
+        case '{':
+            ++depth;
+            breakWords();
+            break;
+        case '}':
+            --depth;
+            breakWords();
+            break;
+        default: {
+            bool allStrayed = true;
+            for (qsizetype k : open) {
+                words[size_t(k)].append(text[i]);
+                allStrayed = allStrayed && words[size_t(k)].strayed();
+            }
+            if (allStrayed) {
+                while (i + 1 < size && !isWordBreak(text[i + 1]))
+                    ++i;
+                continue;
+            }
+            break;
+        }
+        }
+        if (depth == 0) {
+            for (auto it = open.begin(); it != open.end();) {
+                if (words[size_t(*it)].isKey()) {
+                    found[*it] = i;
+                    it = open.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+    return found;
+}
+
 // Phase 2: the values of the statement whose keyword ends at `from`. Values
-// start after the first '=' and end at the first line end that does not
-// follow a backslash. A value is always one run of value characters, so it
-// is taken from the text as a whole instead of char by char.
+// start after the first '=' and end at the first line end whose last
+// non-blank character is not a backslash. That is the rule remove_statement
+// cuts by: were a backslash with blanks after it to end the values here, the
+// names on the next lines would be cut with the statement yet never read, and
+// the next save would lose them. A value is always one run of value
+// characters, so it is taken from the text as a whole instead of char by char.
 QStringList collectValues(const QString &contents, qsizetype from)
 {
     QStringList values;
@@ -162,12 +253,14 @@ QStringList collectValues(const QString &contents, qsizetype from)
         valueBegin = -1;
     };
 
+    QChar lastNonBlank = QLatin1Char('=');
     for (qsizetype j = assign + 1; j < size; ++j) {
         const QChar c = text[j];
         if (isValueChar(c)) {
-            // A backslash right before the line end joins lines; it is no
-            // part of any value.
-            if (c == QLatin1Char('\\') && j + 1 < size && text[j + 1] == QLatin1Char('\n'))
+            lastNonBlank = c;
+            // A backslash that ends its line joins lines; it is no part of
+            // any value.
+            if (c == QLatin1Char('\\') && onlyBlanksToLineEnd(text, j + 1, size))
                 continue;
             if (valueBegin < 0)
                 valueBegin = j;
@@ -175,8 +268,12 @@ QStringList collectValues(const QString &contents, qsizetype from)
             continue;
         }
         closeValue();
-        if (c == QLatin1Char('\n') && text[j - 1] != QLatin1Char('\\'))
-            return values;
+        if (c == QLatin1Char('\n')) {
+            if (lastNonBlank != QLatin1Char('\\'))
+                return values;
+        }
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            lastNonBlank = c;
     }
     // A last line without a line end still holds values: dropping them would
     // lose them on the next save, which rewrites the statement.
@@ -236,6 +333,16 @@ QStringList parse_multiline_part(const QString &contents, const QString &key, in
     if (keyEnd < 0)
         return QStringList();
     return collectValues(contents, keyEnd);
+}
+
+QList<QStringList> parse_multiline_parts(const QString &contents, const QStringList &keys)
+{
+    const QList<qsizetype> ends = findKeywords(contents, keys);
+    QList<QStringList> values;
+    values.reserve(keys.size());
+    for (qsizetype end : ends)
+        values.append(end < 0 ? QStringList() : collectValues(contents, end));
+    return values;
 }
 
 QString parse_part(const QString &text)

@@ -10,6 +10,9 @@
 // an empty list. When start is not null it receives the index where the
 // keyword begins, or -1.
 QStringList parse_multiline_part(const QString &contents, const QString &key, int *start = nullptr);
+// parse_multiline_part(contents, key) for each of keys, in their order, in
+// one pass over the text instead of one per key.
+QList<QStringList> parse_multiline_parts(const QString &contents, const QStringList &keys);
 // The rest of the line after leading blanks, tabs, line ends, '=', '+' and
 // '\\'; nothing is trimmed.
 QString parse_part(const QString &text);

@@ -75,7 +75,10 @@ const MultilineCase multilineCases[] = {
     {"KeyIsPrefixOfLongerWord", "LIBSX = a\n", "LIBS", {"a"}, 0},
     {"ValueAtEndOfText", "LIBS = a b", "LIBS", {"a", "b"}, 0},
     {"LoneBackslashDropped", "LIBS = a \\ b\n", "LIBS", {"a", "b"}, 0},
-    {"BackslashThenBlanksEndsLine", "LIBS = a \\  \n\tb\n", "LIBS", {"a"}, 0},
+    {"BackslashThenBlanksContinues", "LIBS = a \\  \n\tb\n", "LIBS", {"a", "b"}, 0},
+    {"BackslashAgainstValueThenBlanksContinues", "IMAGES = a.png\\ \t\n\tb.png\n", "IMAGES",
+     {"a.png", "b.png"}, 0},
+    {"BackslashThenCommentDoesNotContinue", "LIBS = a \\ #x\n\tb\n", "LIBS", {"a", "x"}, 0},
     {"ContinuationOntoEmptyLineEnds", "LIBS = a \\\n\nFORMS = x\n", "LIBS", {"a"}, 0},
     {"AssignWithoutBlanks", "CONFIG+=qt\n", "CONFIG", {"qt"}, 0},
     {"TextBeforeAssignIgnored", "LIBS junk\n+= a\n", "LIBS", {"a"}, 0},
@@ -296,25 +299,18 @@ private:
         static const char *const operators[] = {"\t= ", "\t+= ", " = ", "+=", " += "};
         static const char *const values[] = {"a.ui",  "-lfoo", "$(QTDIR)/lib", "QT_DLL", "X=1",
                                              "\"q\"", "~/x",   "f+g,h",        "@y",     "main.cpp"};
-        // Joiners between two values; the last one ends the statement for
-        // parse_multiline_part but not for remove_statement.
+        // Joiners between two values; both scanners read on over every one.
         static const char *const joiners[] = {" ", " \\\n\t", "\\\n\t", " \\  \n\t"};
 
         Item item{Item::Statement, oneOf(keywords), {}, {}};
         item.text = item.keyword + oneOf(operators);
         const int count = pick(1, 4);
-        bool readOn = true;
         for (int i = 0; i < count; ++i) {
             const std::string value = oneOf(values);
-            if (i > 0) {
-                const std::string joiner = oneOf(joiners);
-                if (joiner == " \\  \n\t")
-                    readOn = false;
-                item.text += joiner;
-            }
+            if (i > 0)
+                item.text += oneOf(joiners);
             item.text += value;
-            if (readOn)
-                item.values.push_back(value);
+            item.values.push_back(value);
         }
         item.text += "\n";
         return item;
@@ -375,6 +371,35 @@ TEST(StatementGrammar, RemoveThenParseFindsNextStatement)
 
         ASSERT_EQ(toStd(parse_multiline_part(contents, QString::fromStdString(key))), modelValues(rest, key))
             << "after the removal the next statement of the key is found";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// parse_multiline_parts: several keys in one pass give what one pass per key
+// gives, on texts of the pieces the scan treats specially.
+
+TEST(ParseMultilineParts, SameAsOnePassPerKey)
+{
+    const char *const pieces[] = {"LIBS", "win32", "unix", "mac", ":", " ", "\t", "\n", "\\",
+                                  "\\\n", "=", "+=", "{", "}", "#note", "LI", "BS", "CONFIG",
+                                  "x.cpp", "-lm", "win32 : LIBS", "unix:LIBS", "mac:CONFIG"};
+    const QStringList keys = {QStringLiteral("LIBS"),       QStringLiteral("win32:LIBS"),
+                              QStringLiteral("unix:LIBS"),  QStringLiteral("mac:LIBS"),
+                              QStringLiteral("CONFIG"),     QString(),
+                              QStringLiteral("unix:CONFIG"), QStringLiteral("LIBS")};
+    std::mt19937 rng(20261220);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const int count = int(rng() % 40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[rng() % std::size(pieces)];
+        const QString contents = QString::fromStdString(text);
+        const QList<QStringList> all = parse_multiline_parts(contents, keys);
+        ASSERT_EQ(all.size(), keys.size());
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            ASSERT_EQ(toStd(all.at(k)), toStd(parse_multiline_part(contents, keys.at(k))))
+                << "key " << keys.at(k).toStdString() << ", text "
+                << testing::PrintToString(text);
     }
 }
 
