@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -100,6 +101,11 @@ struct VanishCase
     Replacement replacement;
     int status; // the wait's documented result
 };
+
+void PrintTo(const VanishCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FifoVanishes : public ScratchDir, public ::testing::WithParamInterface<VanishCase>
 {
@@ -209,6 +215,11 @@ struct HelperCase
     bool local;              // documented answers for DISPLAY=:0
     bool active;
 };
+
+void PrintTo(const HelperCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MisbehavingHelpers : public ::testing::TestWithParam<HelperCase>
 {
