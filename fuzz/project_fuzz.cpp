@@ -9,8 +9,10 @@
 // project file itself, which lies in the scratch directory.
 #include "projecthost.h"
 
+#include "pluginmanager.h"
 #include "project.h"
 #include "projectaccess.h"
+#include "projectsettingsinterface.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -44,9 +46,14 @@ bool namesOnlyPlainFiles(const QByteArray &text)
 
 const QString kProjectFile = QStringLiteral("p.pro");
 
+// Custom setting keys for C++ projects, as a settings plug-in gives them:
+// single-valued keywords read by substring search and cut on save.
+QPluginManager<ProjectSettingsInterface> *settingsManager;
+
 Project *open()
 {
-    Project *project = new Project(fuzzhost::directory() + QLatin1Char('/') + kProjectFile);
+    Project *project = new Project(fuzzhost::directory() + QLatin1Char('/') + kProjectFile,
+                                   QString(), settingsManager);
     if (ProjectTestAccess::modified(*project))
         fail("the project is modified at the end of construction");
     return project;
@@ -65,6 +72,11 @@ bool isPlainName(const QString &name)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzzhost::start(argc, argv);
+    settingsManager = new QPluginManager<ProjectSettingsInterface>;
+    settingsManager->addInterface(
+        QStringLiteral("C++"),
+        new StaticProjectSettings(
+            {QStringLiteral("VERSION"), QStringLiteral("RC_FILE"), QStringLiteral("TARGET")}));
     return 0;
 }
 
