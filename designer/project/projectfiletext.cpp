@@ -16,7 +16,14 @@ bool readProjectFileText(const QString &fileName, QString *text)
     const QByteArray bytes = file.readAll();
     file.close();
     QStringDecoder decode(QStringConverter::System);
-    *text = decode(bytes);
+    QString decoded = decode(bytes);
+    // A file in another 8-bit encoding would otherwise come back with its
+    // other letters replaced, and the next save would write the replacement
+    // over the hand-written text. Latin-1 maps every byte to a character of
+    // its own, so they all survive, re-encoded in the locale's encoding.
+    if (decode.hasError())
+        decoded = QString::fromLatin1(bytes);
+    *text = decoded;
     return true;
 }
 

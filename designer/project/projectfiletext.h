@@ -6,8 +6,9 @@
 #include <QString>
 
 // Reads the whole file into *text, decoded from the locale's encoding, with
-// '\r' kept as it stands. False, with *text untouched, when the file cannot
-// be opened.
+// '\r' kept as it stands; a file that is not valid in that encoding is read
+// as Latin-1, so that no byte is lost. False, with *text untouched, when the
+// file cannot be opened.
 bool readProjectFileText(const QString &fileName, QString *text);
 
 // Replaces the file with text, encoded in the locale's encoding, by writing

@@ -364,6 +364,20 @@ TEST_F(ProjectWriterTest, UnmodifiedProjectFileSaveTouchesNothing)
     EXPECT_FALSE(exists(QStringLiteral("demo.pro"))) << "an unmodified project is not rewritten";
 }
 
+TEST_F(ProjectWriterTest, KeptTextInAnotherEncodingKeepsItsLetters)
+{
+    // A hand-written comment saved in Latin-1, not valid in the locale's UTF-8.
+    writeFile(QStringLiteral("demo.pro"), "TEMPLATE\t= app\n# caf\xe9 au lait\nTARGET = x\n");
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    p->setModified(true);
+    p->save(true);
+
+    const QByteArray saved = readFile(QStringLiteral("demo.pro"));
+    EXPECT_FALSE(saved.contains("\xef\xbf\xbd")) << "a letter was replaced: " << saved.toStdString();
+    EXPECT_TRUE(saved.contains("# caf\xc3\xa9 au lait\nTARGET = x\n")) << saved.toStdString();
+}
+
 TEST_F(ProjectWriterTest, SuccessfulWriteClearsModifiedWithTheSignal)
 {
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
