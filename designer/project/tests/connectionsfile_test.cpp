@@ -409,6 +409,24 @@ TEST_F(ConnectionsFileTest, FailedWriteLeavesThePreviousFileIntact)
         << "with room again, the file is written";
 }
 
+TEST_F(ConnectionsFileTest, ProjectLoadsItsConnectionsAndSavesThemBack)
+{
+    addLayoutConnections(*project);
+    project->saveConnections();
+    writeFile(QStringLiteral("shop.v2.pro"), "TEMPLATE\t= app\nLANGUAGE\t= C++\nDBFILE\t= shop.db\n");
+
+    auto loaded = makeProject(QStringLiteral("shop.v2.pro"));
+    EXPECT_EQ(loaded->databaseDescription(), QStringLiteral("shop.db"));
+    EXPECT_EQ(loaded->databaseConnectionList(),
+              (QStringList{QStringLiteral("sales"), QStringLiteral("(default)")}));
+    EXPECT_FALSE(ProjectTestAccess::modified(*loaded));
+
+    QFile::remove(path(QStringLiteral("shop.db")));
+    loaded->save(false);
+    EXPECT_EQ(readFile(QStringLiteral("shop.db")), QByteArray(kLayout));
+    dropConnections(*loaded);
+}
+
 // ---------------------------------------------------------------------------
 // Saving without connections
 
