@@ -4,8 +4,6 @@
 // over the text (plus at most one edit), so large files cost linear time.
 #include "statements.h"
 
-#include <vector>
-
 namespace {
 
 // Characters that a statement's values are made of, besides letters and
@@ -149,39 +147,59 @@ bool onlyBlanksToLineEnd(const QChar *text, qsizetype from, qsizetype size)
 
 // Phase 1 for several keys at once: for each key, what findKeyword(contents,
 // key, nullptr) returns. Only the word differs from key to key; the braces,
-// comments and position are shared, and the text is passed over in one go
-// wherever the word has left every key still looked for.
+// comments and position are shared. A key's word is the length of the key
+// it spells, with its bit in `active` while it spells one; the text is passed
+// over in one go wherever no key is active. More keys than the masks hold
+// are looked for one by one.
 QList<qsizetype> findKeywords(const QString &contents, const QStringList &keys)
 {
+    QList<qsizetype> found(keys.size(), -1);
+    constexpr qsizetype kMaxKeys = 64;
+    if (keys.size() > kMaxKeys) {
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            if (!keys.at(k).isEmpty())
+                found[k] = findKeyword(contents, keys.at(k), nullptr);
+        return found;
+    }
+
     const QChar *text = contents.constData();
     const qsizetype size = contents.size();
-    QList<qsizetype> found(keys.size(), -1);
-    std::vector<KeyWord> words;
-    std::vector<qsizetype> open; // indexes of the keys not found yet
-    words.reserve(size_t(keys.size()));
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        words.emplace_back(keys.at(k));
+    qsizetype length[kMaxKeys] = {};
+    quint64 open = 0; // the keys not found yet
+    for (qsizetype k = 0; k < keys.size(); ++k)
         if (!keys.at(k).isEmpty())
-            open.push_back(k);
-    }
-    qsizetype depth = 0;
-    auto breakWords = [&] {
-        for (qsizetype k : open)
-            words[size_t(k)].clear();
+            open |= quint64(1) << k;
+    quint64 active = open; // the open keys whose word has not strayed
+    // Keys whose word was cleared since their last character: their length
+    // is zero, set when the next character is read, so that a line end
+    // costs the same however many keys there are.
+    quint64 cleared = 0;
+    auto restart = [&](quint64 which) {
+        cleared |= which;
+        active |= which;
     };
+    qsizetype depth = 0;
 
-    for (qsizetype i = 0; i < size && !open.empty(); ++i) {
-        switch (text[i].unicode()) {
+    for (qsizetype i = 0; i < size && open; ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case '{':
+            ++depth;
+            restart(open);
+            continue;
+        case '}':
+            --depth;
+            restart(open);
+            continue;
         case '\\':
         case '\n':
-            breakWords();
-            break;
+            restart(open);
+            continue;
         case ' ':
         case '\t':
-            for (qsizetype k : open)
-                if (!words[size_t(k)].beginsKey())
-                    words[size_t(k)].clear();
-            break;
+            // Blanks keep a word that still spells its key and break the others.
+            restart(open & ~active);
+            continue;
         case '#': {
             const qsizetype lineEnd = contents.indexOf(QLatin1Char('\n'), i);
             if (lineEnd < 0)
@@ -189,37 +207,31 @@ QList<qsizetype> findKeywords(const QString &contents, const QStringList &keys)
             i = lineEnd - 1;
             continue;
         }
-        case '{':
-            ++depth;
-            breakWords();
-            break;
-        case '}':
-            --depth;
-            breakWords();
-            break;
-        default: {
-            bool allStrayed = true;
-            for (qsizetype k : open) {
-                words[size_t(k)].append(text[i]);
-                allStrayed = allStrayed && words[size_t(k)].strayed();
-            }
-            if (allStrayed) {
-                while (i + 1 < size && !isWordBreak(text[i + 1]))
-                    ++i;
-                continue;
-            }
+        default:
             break;
         }
-        }
-        if (depth == 0) {
-            for (auto it = open.begin(); it != open.end();) {
-                if (words[size_t(*it)].isKey()) {
-                    found[*it] = i;
-                    it = open.erase(it);
-                } else {
-                    ++it;
+        for (quint64 m = active; m; m &= m - 1) {
+            const int k = qCountTrailingZeroBits(m);
+            const QString &key = keys.at(k);
+            if (cleared & (quint64(1) << k)) {
+                length[k] = 0;
+                cleared &= ~(quint64(1) << k);
+            }
+            if (length[k] < key.size() && key.at(length[k]) == c) {
+                // A key is only ever completed by a character of its own, so
+                // this is the one place where one can be found.
+                if (++length[k] == key.size() && depth == 0) {
+                    found[k] = i;
+                    open &= ~(quint64(1) << k);
+                    active &= ~(quint64(1) << k);
                 }
+            } else {
+                active &= ~(quint64(1) << k);
             }
+        }
+        if (!active) {
+            while (i + 1 < size && !isWordBreak(text[i + 1]))
+                ++i;
         }
     }
     return found;
