@@ -4,6 +4,10 @@
 // over the text (plus at most one edit), so large files cost linear time.
 #include "statements.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Characters that a statement's values are made of, besides letters and
@@ -68,6 +72,34 @@ bool isWordBreak(QChar c)
     return false;
 }
 
+// The index of the last character before the first word break after i, or
+// of the text's last character: the end of a word that has left every key.
+qsizetype wordEnd(const QChar *text, qsizetype i, qsizetype size)
+{
+#if defined(__SSE2__)
+    // Eight characters at a time while none of them is a break.
+    const __m128i tab = _mm_set1_epi16('\t'), lineEnd = _mm_set1_epi16('\n');
+    const __m128i blank = _mm_set1_epi16(' '), hash = _mm_set1_epi16('#');
+    const __m128i joiner = _mm_set1_epi16('\\'), open = _mm_set1_epi16('{');
+    const __m128i close = _mm_set1_epi16('}');
+    while (size - (i + 1) >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + 1));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, lineEnd)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, blank), _mm_cmpeq_epi16(v, hash))),
+            _mm_or_si128(_mm_cmpeq_epi16(v, joiner),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close))));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return i + qCountTrailingZeroBits(uint(mask)) / 2;
+        i += 8;
+    }
+#endif
+    while (i + 1 < size && !isWordBreak(text[i + 1]))
+        ++i;
+    return i;
+}
+
 // Phase 1: the index of the last character of the first place, outside
 // braces and comments, where the characters since the last word break spell
 // `key`; -1 if there is none. On a match, *start (if given) is set to where
@@ -122,8 +154,7 @@ qsizetype findKeyword(const QString &contents, const QString &key, int *start)
             // A word that left the key cannot come back to it before the
             // next break, so the rest of it is passed over in one go.
             if (word.strayed()) {
-                while (i + 1 < size && !isWordBreak(text[i + 1]))
-                    ++i;
+                i = wordEnd(text, i, size);
                 continue;
             }
             break;
@@ -229,10 +260,8 @@ QList<qsizetype> findKeywords(const QString &contents, const QStringList &keys)
                 active &= ~(quint64(1) << k);
             }
         }
-        if (!active) {
-            while (i + 1 < size && !isWordBreak(text[i + 1]))
-                ++i;
-        }
+        if (!active)
+            i = wordEnd(text, i, size);
     }
     return found;
 }
