@@ -93,18 +93,29 @@ QStringList modelValues(const QString &text, qsizetype keywordEnd)
         value.clear();
         inValue = false;
     };
+    // A line end continues the values when the last non-blank character
+    // before it on its line is a backslash, which then belongs to no value.
+    auto endsItsLine = [&](qsizetype k) {
+        while (k < text.size() && (text.at(k) == u' ' || text.at(k) == u'\t'))
+            ++k;
+        return k < text.size() && text.at(k) == u'\n';
+    };
+    QChar lastNonBlank = u'=';
     for (qsizetype j = assign + 1; j < text.size(); ++j) {
         const QChar c = text.at(j);
         if (isValueChar(c)) {
-            if (c == u'\\' && j + 1 < text.size() && text.at(j + 1) == u'\n')
+            lastNonBlank = c;
+            if (c == u'\\' && endsItsLine(j + 1))
                 continue;
             value.append(c);
             inValue = true;
             continue;
         }
         close();
-        if (c == u'\n' && text.at(j - 1) != u'\\')
+        if (c == u'\n' && lastNonBlank != u'\\')
             return values;
+        if (c != u' ' && c != u'\t')
+            lastNonBlank = c;
     }
     close();
     return values;
