@@ -3,10 +3,18 @@
 // twice: in an allocation of exactly size bytes, so that AddressSanitizer
 // sees any access beyond it, and between guard bytes, which must survive.
 //
-// Input: one flag byte (bit 0: strlcat, else strlcpy), two bytes of buffer
-// size (little endian, at most kMaxSize), one byte L, L bytes that start the
-// destination buffer (the rest of the buffer is filled with 'x', so that it
-// may hold no NUL at all), then the source up to its first NUL.
+// Input, all numbers little endian:
+//   byte 0       flags: bit 0 strlcat, else strlcpy; bit 1 large sizes: the
+//                numbers below take three bytes, else only their first
+//   bytes 1-3    buffer size, at most kMaxSize
+//   bytes 4-6    where the destination's first NUL is (none when >= size);
+//                the other bytes of the buffer are 'x'
+//   bytes 7-9    source length R; 0: the source is the rest of the input up
+//                to its first NUL, else the rest of the input without its
+//                NULs, repeated to R bytes, so that short inputs reach the
+//                long copies
+//   byte 10      L, then L bytes laid over the start of the buffer
+//   the rest     the source
 #include "strlfuncs.h"
 #include "strlfuncs_model.h"
 
@@ -21,7 +29,8 @@
 
 namespace {
 
-constexpr std::size_t kMaxSize = 1024;
+constexpr std::size_t kMaxSize = std::size_t(1) << 17;
+constexpr std::size_t kHeader = 11;
 constexpr std::size_t kGuardLen = 16;
 constexpr unsigned char kGuard = 0xA5;
 
@@ -36,35 +45,63 @@ std::size_t call(bool concat, char *dst, const char *src, std::size_t size)
     return concat ? strlcat(dst, src, size) : strlcpy(dst, src, size);
 }
 
+// Small numbers keep most runs fast; large ones reach the long copies.
+std::size_t number(const std::uint8_t *p, bool large)
+{
+    if (!large)
+        return p[0];
+    return std::size_t(p[0]) | std::size_t(p[1]) << 8 | std::size_t(p[2]) << 16;
+}
+
+std::string sourceOf(const std::uint8_t *rest, std::size_t available, std::size_t repeatTo)
+{
+    std::string pattern;
+    for (std::size_t i = 0; i < available; ++i) {
+        if (rest[i] == 0) {
+            if (repeatTo == 0)
+                break;
+            continue;
+        }
+        pattern.push_back(char(rest[i]));
+    }
+    if (repeatTo == 0)
+        return pattern;
+    if (pattern.empty())
+        pattern = "s";
+    std::string source;
+    source.reserve(repeatTo);
+    while (source.size() < repeatTo)
+        source.append(pattern, 0, std::min(pattern.size(), repeatTo - source.size()));
+    return source;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size < 4)
+    if (size < kHeader)
         return 0;
     const bool concat = data[0] & 1;
-    const std::size_t bufferSize =
-        (std::size_t(data[1]) | std::size_t(data[2]) << 8) % (kMaxSize + 1);
-    const std::size_t initialLength = std::min<std::size_t>(data[3], size - 4);
-    const std::uint8_t *initial = data + 4;
-    const std::uint8_t *srcBegin = initial + initialLength;
-    const std::size_t srcAvailable = size - 4 - initialLength;
-    const void *srcNul = std::memchr(srcBegin, 0, srcAvailable);
-    const std::size_t srcLength =
-        srcNul ? std::size_t(static_cast<const std::uint8_t *>(srcNul) - srcBegin) : srcAvailable;
+    const bool large = data[0] & 2;
+    const std::size_t bufferSize = number(data + 1, large) % (kMaxSize + 1);
+    const std::size_t firstNul = number(data + 4, large);
+    const std::size_t repeatTo = number(data + 7, large) % (2 * kMaxSize);
+    const std::size_t overlay = std::min<std::size_t>(data[10], size - kHeader);
+    const std::string srcText =
+        sourceOf(data + kHeader + overlay, size - kHeader - overlay, repeatTo);
 
     // The source in an allocation of exactly its length plus the NUL.
-    std::unique_ptr<char[]> src(new char[srcLength + 1]);
-    std::memcpy(src.get(), srcBegin, srcLength);
-    src[srcLength] = '\0';
+    std::unique_ptr<char[]> src(new char[srcText.size() + 1]);
+    std::memcpy(src.get(), srcText.c_str(), srcText.size() + 1);
 
     std::string before(bufferSize, 'x');
-    std::memcpy(before.data(), initial, std::min(initialLength, bufferSize));
+    if (firstNul < bufferSize)
+        before[firstNul] = '\0';
+    std::memcpy(before.data(), data + kHeader, std::min(overlay, bufferSize));
 
     std::string model = before;
-    const std::size_t expected =
-        concat ? strl_model::modelCat(model, std::string(src.get(), srcLength), bufferSize)
-               : strl_model::modelCopy(model, std::string(src.get(), srcLength), bufferSize);
+    const std::size_t expected = concat ? strl_model::modelCat(model, srcText, bufferSize)
+                                        : strl_model::modelCopy(model, srcText, bufferSize);
 
     std::unique_ptr<char[]> exact(new char[bufferSize]);
     std::memcpy(exact.get(), before.data(), bufferSize);
@@ -72,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("result differs from the model", concat, bufferSize);
     if (std::memcmp(exact.get(), model.data(), bufferSize) != 0)
         fail("buffer differs from the model", concat, bufferSize);
+    if (std::memcmp(src.get(), srcText.c_str(), srcText.size() + 1) != 0)
+        fail("the source changed", concat, bufferSize);
 
     std::vector<unsigned char> guarded(bufferSize + 2 * kGuardLen, kGuard);
     std::memcpy(guarded.data() + kGuardLen, before.data(), bufferSize);
