@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -155,11 +157,19 @@ void lengthsFitting(benchmark::internal::Benchmark *b)
         b->Args({len, 0});
 }
 
-BENCHMARK(BM_strlcpy)->Apply(lengths);
-BENCHMARK(BM_composite_copy)->Apply(lengths);
-BENCHMARK(BM_strlcat)->Apply(lengths);
-BENCHMARK(BM_composite_cat)->Apply(lengths);
-BENCHMARK(BM_memcpy)->Apply(lengthsFitting);
+// Besides the usual statistics, the fastest repetition: the one least
+// disturbed by the rest of a shared machine.
+double fastest(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+#define STRL_BENCH(func, args) BENCHMARK(func)->Apply(args)->ComputeStatistics("min", fastest)
+STRL_BENCH(BM_strlcpy, lengths);
+STRL_BENCH(BM_composite_copy, lengths);
+STRL_BENCH(BM_strlcat, lengths);
+STRL_BENCH(BM_composite_cat, lengths);
+STRL_BENCH(BM_memcpy, lengthsFitting);
 
 } // namespace
 

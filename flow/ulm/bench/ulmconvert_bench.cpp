@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,7 +68,14 @@ void BM_g_convert_from_utf8(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-#define ULM_SIZES RangeMultiplier(8)->Range(16, 1 << 20)
+// Besides the usual statistics, the fastest repetition: the one least
+// disturbed by the rest of a shared machine.
+double fastest(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+#define ULM_SIZES RangeMultiplier(8)->Range(16, 1 << 20)->ComputeStatistics("min", fastest)
 BENCHMARK(BM_ulm_convert_to_utf8)->ULM_SIZES;
 BENCHMARK(BM_g_convert_to_utf8)->ULM_SIZES;
 BENCHMARK(BM_ulm_convert_from_utf8)->ULM_SIZES;
