@@ -1,4 +1,4 @@
-// The four statement functions on arbitrary text and keys, against a plain
+// The statement functions on arbitrary text and keys, against a plain
 // character-by-character model of the documented scanning rules. The model
 // takes the same choices where the rules leave one open: an empty key names
 // no statement and cuts nothing, the line end closing a comment breaks the
@@ -217,6 +217,30 @@ void checkParseMultilinePart(const QString &text, const QString &key)
     }
 }
 
+// The one-pass scan for several keys against the model for each key: the
+// key with the scopes put before it, a fixed key, a repeat and an empty key.
+void checkParseMultilineParts(const QString &text, const QString &key)
+{
+    const QStringList keys{key,
+                           QStringLiteral("win32:") + key,
+                           QStringLiteral("unix:") + key,
+                           QStringLiteral("mac:") + key,
+                           QStringLiteral("FORMS"),
+                           key,
+                           QString()};
+    const QList<QStringList> values = parse_multiline_parts(text, keys);
+    if (values.size() != keys.size())
+        fail("parse_multiline_parts", QStringLiteral("%1 lists").arg(values.size()));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        int start;
+        const qsizetype end = modelKeywordEnd(text, keys.at(k), &start);
+        const QStringList expected = end < 0 ? QStringList() : modelValues(text, end);
+        if (values.at(k) != expected)
+            fail("parse_multiline_parts", keys.at(k) + QStringLiteral(": ") + show(values.at(k)) +
+                                              QStringLiteral(" instead of ") + show(expected));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -236,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     checkParseMultilinePart(text, key);
+    checkParseMultilineParts(text, key);
 
     if (parse_part(text) != modelPart(text))
         fail("parse_part", parse_part(text));

@@ -42,7 +42,9 @@ QStringList ToolRun::errorLines() const
 
 void ToolTest::SetUp()
 {
-    ASSERT_TRUE(tmp.isValid()) << "cannot create a temporary directory";
+    TempDirTest::SetUp();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral(".runtime")));
     QFile::setPermissions(path(QStringLiteral(".runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -114,36 +116,6 @@ QJsonObject ToolTest::showJson(const QString &file, const QStringList &extra) co
     EXPECT_TRUE(doc.isObject()) << "no JSON object: " << error.errorString().toStdString() << "\n"
                                 << r.describe();
     return doc.object();
-}
-
-QString ToolTest::path(const QString &relative) const
-{
-    return tmp.path() + QLatin1Char('/') + relative;
-}
-
-void ToolTest::writeFile(const QString &relative, const QByteArray &data) const
-{
-    const QString p = path(relative);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(p).absolutePath())) << p.toStdString();
-    QFile file(p);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << p.toStdString();
-    ASSERT_EQ(file.write(data), data.size()) << p.toStdString();
-}
-
-QByteArray ToolTest::readFile(const QString &relative) const
-{
-    QFile file(path(relative));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray data = file.readAll();
-    if (data.isNull())
-        data = QByteArray("");
-    return data;
-}
-
-bool ToolTest::exists(const QString &relative) const
-{
-    return QFileInfo::exists(path(relative));
 }
 
 QJsonObject jsonObject(const char *text)

@@ -11,14 +11,13 @@
 #ifndef FORMPROJECT_TOOL_TESTS_TOOLFIXTURE_H
 #define FORMPROJECT_TOOL_TESTS_TOOLFIXTURE_H
 
-#include <gtest/gtest.h>
+#include "tempdirtest.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 struct ToolRun
 {
@@ -43,7 +42,7 @@ struct RunOptions
     bool unprivileged = false;
 };
 
-class ToolTest : public ::testing::Test
+class ToolTest : public TempDirTest
 {
 protected:
     void SetUp() override;
@@ -53,14 +52,6 @@ protected:
     // Runs "show FILE --json" and returns the object; fails the test when
     // the output is no JSON object.
     QJsonObject showJson(const QString &file, const QStringList &extra = QStringList()) const;
-
-    QString path(const QString &relative) const;
-    void writeFile(const QString &relative, const QByteArray &data) const;
-    // The file's contents; a null array when it cannot be read.
-    QByteArray readFile(const QString &relative) const;
-    bool exists(const QString &relative) const;
-
-    QTemporaryDir tmp;
 };
 
 // Parses a JSON object written in a test; fails the test when it is none.

@@ -6,9 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
 #include "mainwindow.h"
+#include "tempdirtest.h"
 
 #include <memory>
 
@@ -53,24 +53,6 @@ public:
 
 private:
     QString old;
-};
-
-// A fresh temporary directory per test, with small file helpers.
-class TempDirTest : public ::testing::Test
-{
-protected:
-    void SetUp() override;
-
-    // dir + "/" + relative
-    QString path(const QString &relative) const;
-    // Writes data to relative (creating parent directories); fails the test
-    // when it cannot.
-    void writeFile(const QString &relative, const QByteArray &data) const;
-    // The file's contents, or a null array when it cannot be read.
-    QByteArray readFile(const QString &relative) const;
-    bool exists(const QString &relative) const;
-
-    QTemporaryDir tmp;
 };
 
 // TempDirTest with the designer's main window (not in single-project
