@@ -34,6 +34,10 @@ protected:
     {
         const Outcome o = run_scenario(scenario, kScenarioLimit);
         EXPECT_EQ(o.error, "") << "guard stderr:\n" << o.guardStderr;
+        // The helpers' exit status is ignored by design, so a sanitizer
+        // report of theirs shows only here, on the stderr they share.
+        EXPECT_EQ(o.guardStderr.find("Sanitizer"), std::string::npos) << o.guardStderr;
+        EXPECT_EQ(o.guardStderr.find("runtime error"), std::string::npos) << o.guardStderr;
         return o;
     }
 };
