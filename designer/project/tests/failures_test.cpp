@@ -6,25 +6,19 @@
 #include "databaseconnection.h"
 #include "fixtures.h"
 #include "modalanswerer.h"
+#include "privatemount.h"
 #include "project.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,39 +107,7 @@ void expectSaveLosesNothing(Project &p, const QString &dir, const QStringList &o
 }
 
 // ---------------------------------------------------------------------------
-// A full and a read-only file system: a small tmpfs mounted in a private
-// mount namespace of a child process, so that the machine's own mounts never
-// change. The child is this program again, running the DISABLED_ test below.
-
-const char caseVariable[] = "FORMPROJECT_FAILURES_MOUNT_CASE";
-const char dirVariable[] = "FORMPROJECT_FAILURES_MOUNT_DIR";
-const char namespaceVariable[] = "FORMPROJECT_FAILURES_PARENT_MNTNS";
-const char unshareProgram[] = "/usr/bin/unshare";
-
-QString mountNamespace()
-{
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt"));
-}
-
-// Why a private mount namespace cannot be had here, or empty.
-std::string whyNoPrivateMount()
-{
-    if (geteuid() != 0)
-        return "mounting a tmpfs in a private mount namespace needs root";
-    if (!QFileInfo(QString::fromLatin1(unshareProgram)).isExecutable())
-        return std::string(unshareProgram) + " is not installed";
-    QProcess probe;
-    probe.start(QString::fromLatin1(unshareProgram),
-                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                 QStringLiteral("/bin/true")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0) {
-        probe.kill();
-        probe.waitForFinished(1000);
-        return "no private mount namespace here: " + probe.readAllStandardError().toStdString();
-    }
-    return std::string();
-}
+// A full and a read-only file system (see privatemount.h).
 
 class FileSystemRefuses : public TempDirTest, public testing::WithParamInterface<const char *>
 {
@@ -156,34 +118,8 @@ TEST_P(FileSystemRefuses, SaveLosesNeitherFile)
     const std::string why = whyNoPrivateMount();
     if (!why.empty())
         GTEST_SKIP() << why;
-    const QString dir = path(QStringLiteral("mnt"));
-    ASSERT_TRUE(QDir().mkpath(dir));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(caseVariable), QLatin1String(GetParam()));
-    env.insert(QLatin1String(dirVariable), dir);
-    env.insert(QLatin1String(namespaceVariable), mountNamespace());
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start(QString::fromLatin1(unshareProgram),
-                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                 QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=FileSystemRefusesChild.DISABLED_Save")});
-    const bool finished = child.waitForFinished(60000);
-    if (!finished) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    const std::string output = child.readAll().toStdString();
-    ASSERT_TRUE(finished) << "the child did not finish within 60 s:\n" << output;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[       OK ] FileSystemRefusesChild.DISABLED_Save"), std::string::npos)
-        << "the child test did not pass:\n"
-        << output;
-    EXPECT_TRUE(QDir(dir).isEmpty()) << "the tmpfs was visible outside the child";
+    runInPrivateMount("FileSystemRefusesChild.DISABLED_Save", path(QStringLiteral("mnt")),
+                      GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileSystemRefuses, testing::Values("full", "readonly"),
@@ -192,24 +128,16 @@ INSTANTIATE_TEST_SUITE_P(Table, FileSystemRefuses, testing::Values("full", "read
                                                                       : std::string("ReadOnly");
                          });
 
-// The child's part. It refuses to mount anything unless it is in a mount
-// namespace other than its parent's.
+// The child's part, run only by FileSystemRefuses.
 class FileSystemRefusesChild : public MainWindowTest
 {
 };
 
 TEST_F(FileSystemRefusesChild, DISABLED_Save)
 {
-    const QString which = qEnvironmentVariable(caseVariable);
-    const QString dir = qEnvironmentVariable(dirVariable);
-    const QString parentNamespace = qEnvironmentVariable(namespaceVariable);
-    ASSERT_FALSE(dir.isEmpty() || parentNamespace.isEmpty()) << "run by FileSystemRefuses only";
-    ASSERT_NE(str(mountNamespace()), str(parentNamespace))
-        << "not in a private mount namespace: refusing to mount";
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                      "size=64k,mode=0700"),
-              0)
-        << "mount: " << strerror(errno);
+    PrivateMount mount;
+    ASSERT_NO_FATAL_FAILURE(mountPrivateTmpfs(&mount));
+    const QString dir = mount.dir;
 
     ASSERT_TRUE(write(dir + QStringLiteral("/demo.pro"), projectText));
     ASSERT_TRUE(write(dir + QStringLiteral("/demo.db"), connectionsText));
@@ -217,24 +145,9 @@ TEST_F(FileSystemRefusesChild, DISABLED_Save)
     MemberReaper reaper(*p);
 
     QStringList others;
-    if (which == QLatin1String("full")) {
-        QFile filler(dir + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(1024, 'x');
-        int blocks = 0;
-        while (filler.write(block) == block.size() && filler.flush() && blocks < 1000)
-            ++blocks;
-        ASSERT_LT(blocks, 1000) << "the tmpfs did not fill up";
-        filler.close();
-        others.append(QStringLiteral("filler"));
-    } else {
-        ASSERT_EQ(::mount(nullptr, QFile::encodeName(dir).constData(), nullptr,
-                          MS_REMOUNT | MS_RDONLY, nullptr),
-                  0)
-            << "remount: " << strerror(errno);
-    }
+    ASSERT_NO_FATAL_FAILURE(refuseWrites(mount, &others));
     expectSaveLosesNothing(*p, dir, others);
-    ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    unmountPrivateTmpfs(mount);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "metadatabase.h"
 #include "modalanswerer.h"
 #include "pixmapcollection.h"
+#include "privatemount.h"
 #include "project.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
@@ -16,20 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -550,80 +546,20 @@ TEST_F(ProjectWriterTest, WriteProtectedDirectoryWarnsAndLeavesTheFileUnchanged)
 }
 
 // ---------------------------------------------------------------------------
-// The project file on a file system that refuses the write: a small tmpfs,
-// full or read-only, mounted in a private mount namespace of a child
-// process, so that the machine's own mounts never change.
-
-const char mountCaseVariable[] = "FORMPROJECT_TEST_MOUNT_CASE";
-const char mountDirVariable[] = "FORMPROJECT_TEST_MOUNT_DIR";
-const char parentNamespaceVariable[] = "FORMPROJECT_TEST_PARENT_MNTNS";
-const char unshareProgram[] = "/usr/bin/unshare";
-
-QString mountNamespace()
-{
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt"));
-}
+// The project file on a file system that refuses the write, full or
+// read-only (see privatemount.h).
 
 class PrivateMountTest : public ProjectWriterTest, public testing::WithParamInterface<const char *>
 {
-protected:
-    // Runs the child test below for the case GetParam() under
-    // "unshare -m --propagation private"; skips where that is impossible.
-    void runChild()
-    {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "mounting a tmpfs in a private mount namespace needs root";
-        if (!QFileInfo(QString::fromLatin1(unshareProgram)).isExecutable())
-            GTEST_SKIP() << unshareProgram << " is not installed";
-        QProcess probe;
-        probe.start(QString::fromLatin1(unshareProgram),
-                    {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                     QStringLiteral("private"), QStringLiteral("/bin/true")});
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
-            probe.exitCode() != 0) {
-            probe.kill();
-            probe.waitForFinished(1000);
-            GTEST_SKIP() << "no private mount namespace here: "
-                         << probe.readAllStandardError().toStdString();
-        }
-
-        const QString dir = path(QStringLiteral("mnt"));
-        ASSERT_TRUE(QDir().mkpath(dir));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(mountCaseVariable), QLatin1String(GetParam()));
-        env.insert(QLatin1String(mountDirVariable), dir);
-        env.insert(QLatin1String(parentNamespaceVariable), mountNamespace());
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.setStandardInputFile(QProcess::nullDevice());
-        child.start(QString::fromLatin1(unshareProgram),
-                    {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                     QStringLiteral("private"), QStringLiteral("--"),
-                     QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=PrivateMountChild.DISABLED_SaveFails")});
-        const bool finished = child.waitForFinished(60000);
-        if (!finished) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        const std::string output = child.readAll().toStdString();
-        ASSERT_TRUE(finished) << "the child did not finish within 60 s:\n" << output;
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-        EXPECT_EQ(child.exitCode(), 0) << output;
-        EXPECT_NE(output.find("[       OK ] PrivateMountChild.DISABLED_SaveFails"),
-                  std::string::npos)
-            << "the child test did not pass:\n"
-            << output;
-        // The mount lived and died with the child's namespace.
-        EXPECT_TRUE(QDir(dir).isEmpty()) << "the tmpfs was visible outside the child";
-    }
 };
 
 TEST_P(PrivateMountTest, SaveFailureLosesNothing)
 {
-    runChild();
+    const std::string why = whyNoPrivateMount();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    runInPrivateMount("PrivateMountChild.DISABLED_SaveFails", path(QStringLiteral("mnt")),
+                      GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystem, PrivateMountTest, testing::Values("full", "readonly"),
@@ -632,24 +568,16 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, PrivateMountTest, testing::Values("full", "
                                                                       : std::string("ReadOnly");
                          });
 
-// The child's part; run only by PrivateMountTest. It refuses to mount
-// anything unless it is in a mount namespace other than its parent's.
+// The child's part; run only by PrivateMountTest.
 class PrivateMountChild : public ProjectWriterTest
 {
 };
 
 TEST_F(PrivateMountChild, DISABLED_SaveFails)
 {
-    const QString which = qEnvironmentVariable(mountCaseVariable);
-    const QString dir = qEnvironmentVariable(mountDirVariable);
-    const QString parentNamespace = qEnvironmentVariable(parentNamespaceVariable);
-    ASSERT_FALSE(dir.isEmpty() || parentNamespace.isEmpty()) << "run by PrivateMountTest only";
-    ASSERT_NE(str(mountNamespace()), str(parentNamespace))
-        << "not in a private mount namespace: refusing to mount";
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                      "size=64k,mode=0700"),
-              0)
-        << "mount: " << strerror(errno);
+    PrivateMount mount;
+    ASSERT_NO_FATAL_FAILURE(mountPrivateTmpfs(&mount));
+    const QString dir = mount.dir;
 
     const QString proFile = dir + QStringLiteral("/demo.pro");
     {
@@ -663,34 +591,18 @@ TEST_F(PrivateMountChild, DISABLED_SaveFails)
     for (int i = 0; i < 200; ++i)
         new FormFile(QStringLiteral("forms/form%1.ui").arg(i), false, &p);
 
-    if (which == QLatin1String("full")) {
-        QFile filler(dir + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(1024, 'x');
-        int blocks = 0;
-        while (filler.write(block) == block.size() && filler.flush() && blocks < 1000)
-            ++blocks;
-        ASSERT_LT(blocks, 1000) << "the tmpfs did not fill up";
-        filler.close();
-    } else {
-        ASSERT_EQ(::mount(nullptr, QFile::encodeName(dir).constData(), nullptr,
-                          MS_REMOUNT | MS_RDONLY, nullptr),
-                  0)
-            << "remount: " << strerror(errno);
-    }
+    QStringList expectedEntries{QStringLiteral("demo.pro")};
+    ASSERT_NO_FATAL_FAILURE(refuseWrites(mount, &expectedEntries));
 
     expectSaveFailureWarning(p);
     QFile f(proFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), oldProjectText) << "the old file must stay byte for byte";
-    QStringList expectedEntries{QStringLiteral("demo.pro")};
-    if (which == QLatin1String("full"))
-        expectedEntries.append(QStringLiteral("filler"));
     EXPECT_EQ(
         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
         expectedEntries)
         << "no half-written copy is left beside it";
-    ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    unmountPrivateTmpfs(mount);
 }
 
 // ---------------------------------------------------------------------------

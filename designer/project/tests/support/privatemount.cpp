@@ -1,0 +1,122 @@
+#include "privatemount.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+const char caseVariable[] = "FORMPROJECT_TEST_MOUNT_CASE";
+const char dirVariable[] = "FORMPROJECT_TEST_MOUNT_DIR";
+const char namespaceVariable[] = "FORMPROJECT_TEST_PARENT_MNTNS";
+const char unshareProgram[] = "/usr/bin/unshare";
+
+QString mountNamespace()
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt"));
+}
+
+} // namespace
+
+std::string whyNoPrivateMount()
+{
+    if (geteuid() != 0)
+        return "mounting a tmpfs in a private mount namespace needs root";
+    if (!QFileInfo(QString::fromLatin1(unshareProgram)).isExecutable())
+        return std::string(unshareProgram) + " is not installed";
+    QProcess probe;
+    probe.start(QString::fromLatin1(unshareProgram),
+                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                 QStringLiteral("/bin/true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        return "no private mount namespace here: " + probe.readAllStandardError().toStdString();
+    }
+    return std::string();
+}
+
+void runInPrivateMount(const char *childTest, const QString &dir, const char *which)
+{
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(caseVariable), QLatin1String(which));
+    env.insert(QLatin1String(dirVariable), dir);
+    env.insert(QLatin1String(namespaceVariable), mountNamespace());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start(QString::fromLatin1(unshareProgram),
+                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                 QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=") + QLatin1String(childTest)});
+    const bool finished = child.waitForFinished(60000);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const std::string output = child.readAll().toStdString();
+    ASSERT_TRUE(finished) << "the child did not finish within 60 s:\n" << output;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find(std::string("[       OK ] ") + childTest), std::string::npos)
+        << "the child test did not pass:\n"
+        << output;
+    // The mount lived and died with the child's namespace.
+    EXPECT_TRUE(QDir(dir).isEmpty()) << "the tmpfs was visible outside the child";
+}
+
+void mountPrivateTmpfs(PrivateMount *mount)
+{
+    mount->which = qEnvironmentVariable(caseVariable);
+    mount->dir = qEnvironmentVariable(dirVariable);
+    const QString parentNamespace = qEnvironmentVariable(namespaceVariable);
+    ASSERT_FALSE(mount->dir.isEmpty() || parentNamespace.isEmpty())
+        << "run by runInPrivateMount() only";
+    ASSERT_NE(mountNamespace().toStdString(), parentNamespace.toStdString())
+        << "not in a private mount namespace: refusing to mount";
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mount->dir).constData(), "tmpfs",
+                      MS_NOSUID | MS_NODEV, "size=64k,mode=0700"),
+              0)
+        << "mount: " << strerror(errno);
+}
+
+void refuseWrites(const PrivateMount &mount, QStringList *others)
+{
+    if (mount.which == QLatin1String("full")) {
+        QFile filler(mount.dir + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        int blocks = 0;
+        while (filler.write(block) == block.size() && filler.flush() && blocks < 1000)
+            ++blocks;
+        ASSERT_LT(blocks, 1000) << "the tmpfs did not fill up";
+        filler.close();
+        others->append(QStringLiteral("filler"));
+    } else {
+        ASSERT_EQ(::mount(nullptr, QFile::encodeName(mount.dir).constData(), nullptr,
+                          MS_REMOUNT | MS_RDONLY, nullptr),
+                  0)
+            << "remount: " << strerror(errno);
+    }
+}
+
+void unmountPrivateTmpfs(const PrivateMount &mount)
+{
+    ::umount2(QFile::encodeName(mount.dir).constData(), MNT_DETACH);
+}
