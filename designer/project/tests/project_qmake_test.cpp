@@ -9,6 +9,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
+#include "projectfilestest.h"
 #include "projectsettingsinterface.h"
 #include "qmakepeer.h"
 #include "randomproject.h"
@@ -93,7 +94,7 @@ QMap<QString, QStringList> expectedValues(Project &p, const QString &scope)
     return want;
 }
 
-class ProjectQmakeTest : public MainWindowTest
+class ProjectQmakeTest : public ProjectFilesTest
 {
 protected:
     void SetUp() override
@@ -101,13 +102,7 @@ protected:
         const QString why = QmakePeer::unavailableReason();
         if (!why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        MainWindowTest::SetUp();
-        settingsManager.addInterface(QStringLiteral("C++"), &settings);
-    }
-
-    std::unique_ptr<Project> open(const QString &file, const QString &language)
-    {
-        return std::make_unique<Project>(file, QString(), &settingsManager, false, language);
+        ProjectFilesTest::SetUp();
     }
 
     // Has qmake read file for each platform and compares every variable
@@ -125,13 +120,6 @@ protected:
                     << it.key().toStdString();
         }
     }
-
-    CppLanguage cpp;
-    MacroLanguage macro;
-    ScopedLanguage cppRegistered{&cpp};
-    ScopedLanguage macroRegistered{&macro};
-    StaticProjectSettings settings{{QStringLiteral("VERSION"), QStringLiteral("RC_FILE")}};
-    QPluginManager<ProjectSettingsInterface> settingsManager;
 };
 
 TEST_F(ProjectQmakeTest, RandomProjectsMeanTheSameToQmake)

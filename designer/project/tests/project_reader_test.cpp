@@ -8,6 +8,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
+#include "projectfilestest.h"
 #include "projectsettingsinterface.h"
 
 #include <gtest/gtest.h>
@@ -41,23 +42,14 @@ std::vector<std::string> strs(const QStringList &list)
 const QStringList scopes = {QStringLiteral("(all)"), QStringLiteral("win32"),
                             QStringLiteral("unix"), QStringLiteral("mac")};
 
-// Projects on their own files (not in single-project mode), with the C++
-// and Macro plug-ins and the custom setting keys VERSION and RC_FILE for C++.
-class ProjectReaderTest : public MainWindowTest
+class ProjectReaderTest : public ProjectFilesTest
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        settingsManager.addInterface(QStringLiteral("C++"), &settings);
-    }
-
     // A project constructed on relative, which parses it when it exists.
     std::unique_ptr<Project> openProject(const QString &relative,
                                          const QString &language = QStringLiteral("C++"))
     {
-        return std::make_unique<Project>(path(relative), QString(), &settingsManager, false,
-                                         language);
+        return open(path(relative), language);
     }
 
     std::unique_ptr<Project> load(const QByteArray &text,
@@ -66,13 +58,6 @@ protected:
         writeFile(QStringLiteral("demo.pro"), text);
         return openProject(QStringLiteral("demo.pro"), language);
     }
-
-    CppLanguage cpp;
-    MacroLanguage macro;
-    ScopedLanguage cppRegistered{&cpp};
-    ScopedLanguage macroRegistered{&macro};
-    StaticProjectSettings settings{{QStringLiteral("VERSION"), QStringLiteral("RC_FILE")}};
-    QPluginManager<ProjectSettingsInterface> settingsManager;
 };
 
 // ---------------------------------------------------------------------------

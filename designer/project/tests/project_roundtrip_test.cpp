@@ -5,6 +5,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
+#include "projectfilestest.h"
 #include "projectsettingsinterface.h"
 #include "randomproject.h"
 
@@ -16,32 +17,14 @@
 
 namespace {
 
-class ProjectRoundTrip : public MainWindowTest
+class ProjectRoundTrip : public ProjectFilesTest
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        settingsManager.addInterface(QStringLiteral("C++"), &settings);
-    }
-
-    std::unique_ptr<Project> open(const QString &file, const QString &language)
-    {
-        return std::make_unique<Project>(file, QString(), &settingsManager, false, language);
-    }
-
     static QByteArray contents(const QString &file)
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-
-    CppLanguage cpp;
-    MacroLanguage macro;
-    ScopedLanguage cppRegistered{&cpp};
-    ScopedLanguage macroRegistered{&macro};
-    StaticProjectSettings settings{{QStringLiteral("VERSION"), QStringLiteral("RC_FILE")}};
-    QPluginManager<ProjectSettingsInterface> settingsManager;
 };
 
 TEST_F(ProjectRoundTrip, RandomProjectsReadBackAsSaved)

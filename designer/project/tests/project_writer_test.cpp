@@ -11,6 +11,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
+#include "projectfilestest.h"
 #include "projectsettingsinterface.h"
 #include "scriptlanguage.h"
 #include "sourcefile.h"
@@ -49,33 +50,17 @@ ModalAnswerer::Answer pressOnlyButton()
     };
 }
 
-// Projects on their own files (a main window exists, not in single-project
-// mode), with the C++ and Macro plug-ins and custom setting keys for C++.
-class ProjectWriterTest : public MainWindowTest
+class ProjectWriterTest : public ProjectFilesTest
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        settingsManager.addInterface(QStringLiteral("C++"), &settings);
-    }
-
     std::unique_ptr<Project> openProject(const QString &relative,
                                          const QString &language = QStringLiteral("C++"),
                                          bool dummy = false)
     {
-        return std::make_unique<Project>(path(relative), QString(), &settingsManager, dummy,
-                                         language);
+        return open(path(relative), language, dummy);
     }
 
     QString text(const QString &relative) const { return QString::fromUtf8(readFile(relative)); }
-
-    CppLanguage cpp;
-    MacroLanguage macro;
-    ScopedLanguage cppRegistered{&cpp};
-    ScopedLanguage macroRegistered{&macro};
-    StaticProjectSettings settings{{QStringLiteral("VERSION"), QStringLiteral("RC_FILE")}};
-    QPluginManager<ProjectSettingsInterface> settingsManager;
 };
 
 // ---------------------------------------------------------------------------
