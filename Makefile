@@ -66,14 +66,16 @@ fuzz: deps
 	fuzz/run build-fuzz $(FUZZ_SECONDS)
 
 # The whole suite built for 32-bit x86 (cmake/toolchain-i386.cmake) in a
-# build directory of its own. The database server and the namespace tools
-# that the tests start are the host's 64-bit ones.
+# build directory of its own. Warnings are errors there, since a printf
+# format that fits only the 64-bit types is a warning and nothing more. The
+# database server and the namespace tools that the tests start are the
+# host's 64-bit ones.
 BUILD32 ?= build-32
 deps32: deps
 	@scripts/install-deps32
 
 $(BUILD32)/CMakeCache.txt: | deps32
-	$(CMAKE) -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release \
+	$(CMAKE) -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=ON \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-i386.cmake
 
 test32: deps32 $(BUILD32)/CMakeCache.txt
