@@ -10,6 +10,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 const QByteArray projectText =
     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"

@@ -8,21 +8,13 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "resource.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
-namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
-} // namespace
 
 // Opened without a main window: none can exist without a GUI.
 class NoGuiTest : public ProjectFixture

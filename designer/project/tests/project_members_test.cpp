@@ -11,6 +11,7 @@
 #include "resource.h"
 #include "sourceeditor.h"
 #include "sourcefile.h"
+#include "stdstrings.h"
 #include "workspace.h"
 
 #include <QMdiSubWindow>
@@ -18,11 +19,6 @@
 #include <QSignalSpy>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 QString nameOrNull(const QObject *o)
 {

@@ -13,6 +13,7 @@
 #include "projectsettingsinterface.h"
 #include "qmakepeer.h"
 #include "randomproject.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> strs(const QStringList &list)
-{
-    std::vector<std::string> out;
-    for (const QString &s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 QStringList words(const QString &value)
 {

@@ -10,6 +10,7 @@
 #include "projectfiles.h"
 #include "projectfilestest.h"
 #include "projectsettingsinterface.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
-std::vector<std::string> strs(const QStringList &list)
-{
-    std::vector<std::string> out;
-    for (const QString &s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 const QStringList scopes = {QStringLiteral("(all)"), QStringLiteral("win32"),
                             QStringLiteral("unix"), QStringLiteral("mac")};

@@ -15,6 +15,7 @@
 #include "projectsettingsinterface.h"
 #include "scriptlanguage.h"
 #include "sourcefile.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,6 @@ namespace {
 
 const char buildDirectories[] =
     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n";
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 // The save failure warning answered with its only button; what it showed
 // stays in seen().

@@ -9,6 +9,7 @@
 #include "projectaccess.h"
 #include "projectfiles.h"
 #include "sourcefile.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,6 @@
 #include <QFileInfo>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
-std::vector<std::string> strs(const QStringList &list)
-{
-    std::vector<std::string> out;
-    for (const QString &s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 bool touch(const QString &path)
 {
