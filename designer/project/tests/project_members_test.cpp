@@ -241,36 +241,35 @@ void PrintTo(const FindCase &c, std::ostream *os)
 class FindTest : public ProjectFixture, public ::testing::WithParamInterface<FindCase>
 {
 protected:
+    // Adds a File of each name to the project, then looks for the case's
+    // name with find.
+    template <class File>
+    void expectFound(File *(Project::*find)(const QString &, File *) const)
+    {
+        const FindCase &c = GetParam();
+        open(true);
+        QList<File *> files;
+        for (const QString &n : names)
+            files.append(new File(n, false, project.get()));
+        File *skip = c.skip < 0 ? nullptr : files.at(c.skip);
+        File *expected = c.expected < 0 ? nullptr : files.at(c.expected);
+
+        File *found = (project.get()->*find)(c.fileName, skip);
+        EXPECT_EQ(found, expected) << "found index " << files.indexOf(found);
+    }
+
     const QStringList names{QStringLiteral("a.ui"), QStringLiteral("b.ui"), QStringLiteral("a.ui"),
                             QStringLiteral("A.ui"), QLatin1String(""),      QString()};
 };
 
 TEST_P(FindTest, FindFormFile)
 {
-    const FindCase &c = GetParam();
-    open(true);
-    QList<FormFile *> files;
-    for (const QString &n : names)
-        files.append(new FormFile(n, false, project.get()));
-    FormFile *skip = c.skip < 0 ? nullptr : files.at(c.skip);
-    FormFile *expected = c.expected < 0 ? nullptr : files.at(c.expected);
-
-    EXPECT_EQ(project->findFormFile(c.fileName, skip), expected)
-        << "found index " << files.indexOf(project->findFormFile(c.fileName, skip));
+    expectFound(&Project::findFormFile);
 }
 
 TEST_P(FindTest, FindSourceFile)
 {
-    const FindCase &c = GetParam();
-    open(true);
-    QList<SourceFile *> files;
-    for (const QString &n : names)
-        files.append(new SourceFile(n, false, project.get()));
-    SourceFile *skip = c.skip < 0 ? nullptr : files.at(c.skip);
-    SourceFile *expected = c.expected < 0 ? nullptr : files.at(c.expected);
-
-    EXPECT_EQ(project->findSourceFile(c.fileName, skip), expected)
-        << "found index " << files.indexOf(project->findSourceFile(c.fileName, skip));
+    expectFound(&Project::findSourceFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(
