@@ -27,6 +27,17 @@ bool sameFileName(const QString &a, const QString &b)
     return a.isNull() == b.isNull() && a == b;
 }
 
+// The first of files named filename, other than ignore.
+template <class File>
+File *findByFileName(const QList<File *> &files, const QString &filename, File *ignore)
+{
+    for (File *file : files) {
+        if (file != ignore && sameFileName(file->fileName(), filename))
+            return file;
+    }
+    return nullptr;
+}
+
 // The first widget below parent in depth-first order (a child, then that
 // child's own descendants, before the next child): for a form window, the
 // form's top-level widget.
@@ -64,11 +75,7 @@ bool Project::removeFormFile(FormFile *ff)
 
 FormFile *Project::findFormFile(const QString &filename, FormFile *ignore) const
 {
-    for (FormFile *ff : formFiles_) {
-        if (ff != ignore && sameFileName(ff->fileName(), filename))
-            return ff;
-    }
-    return nullptr;
+    return findByFileName(formFiles_, filename, ignore);
 }
 
 void Project::addSourceFile(SourceFile *sf)
@@ -94,11 +101,7 @@ bool Project::removeSourceFile(SourceFile *sf)
 
 SourceFile *Project::findSourceFile(const QString &filename, SourceFile *ignore) const
 {
-    for (SourceFile *sf : sourceFiles_) {
-        if (sf != ignore && sameFileName(sf->fileName(), filename))
-            return sf;
-    }
-    return nullptr;
+    return findByFileName(sourceFiles_, filename, ignore);
 }
 
 // Reads the code that belongs to an application object when its fake form
