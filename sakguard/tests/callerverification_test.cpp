@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::string(8191, 'a')}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The documented reading steps, written out plainly for comparison: split at
+// The reading steps, written out plainly for comparison: split at
 // NULs, stop at the first over-long piece, never look at an unterminated end.
 std::optional<std::string> modelSearchPath(const std::string &environ)
 {

@@ -1,8 +1,8 @@
 // What the guard meets when things go wrong around it: its FIFO removed or
 // replaced while it waits, helper tools that print a megabyte, nothing, or
 // hang until they are killed, and a parent whose /proc entries vanish
-// because it exits early. Each case must end in the documented result, an
-// exit status or a default, and never in a crash or an endless wait.
+// because it exits early. Each case must end in the result sakguard(8)
+// gives, an exit status or a default, and never in a crash or an endless wait.
 #include "callerverification.h"
 #include "consolesession.h"
 #include "sakwait.h"
@@ -99,7 +99,7 @@ struct VanishCase
 {
     const char *name;
     Replacement replacement;
-    int status; // the wait's documented result
+    int status; // what the wait returns
 };
 
 void PrintTo(const VanishCase &c, std::ostream *os)
@@ -212,7 +212,7 @@ struct HelperCase
     const char *name;
     std::string sessionList; // script standing in for "halvoctl list"
     std::string foreground;  // script standing in for "fgconsole"
-    bool local;              // documented answers for DISPLAY=:0
+    bool local;              // the answers for DISPLAY=:0
     bool active;
 };
 

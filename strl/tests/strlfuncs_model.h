@@ -1,5 +1,5 @@
-// A model of strlcpy and strlcat written from their documented steps, byte
-// by byte, on a std::string that stands for the destination buffer. Shared
+// A plain model of strlcpy and strlcat, one byte at a time, on a
+// std::string that stands for the destination buffer. Shared
 // by the tests and the fuzz target, which compare the library against it.
 #ifndef STRLFUNCS_MODEL_H
 #define STRLFUNCS_MODEL_H
