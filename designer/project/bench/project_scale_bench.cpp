@@ -192,24 +192,24 @@ bool writeText(const QString &path, const QString &text)
     return f.write(text.toUtf8()) >= 0;
 }
 
-// A scratch qmake setup: a spec with the compiler's facts given, so that
+// A scratch qmake setup: a mkspec with the compiler's facts given, so that
 // qmake starts no compiler, empty configuration files that end its search
 // of parent directories, and a wrapper that includes the project file.
 struct QmakeSetup
 {
-    QString dir, spec, home, bin;
+    QString dir, mkspec, home, bin;
     bool prepare(const QString &root)
     {
         dir = root + QStringLiteral("/qmake");
-        spec = dir + QStringLiteral("/spec");
+        mkspec = dir + QStringLiteral("/mkspec");
         home = dir + QStringLiteral("/home");
         bin = dir + QStringLiteral("/bin");
-        for (const QString &d : {spec, home, bin})
+        for (const QString &d : {mkspec, home, bin})
             if (!QDir().mkpath(d))
                 return false;
         return writeText(dir + QStringLiteral("/.qmake.conf"), QString()) &&
                writeText(dir + QStringLiteral("/.qmake.cache"), QString()) &&
-               writeText(spec + QStringLiteral("/qmake.conf"),
+               writeText(mkspec + QStringLiteral("/qmake.conf"),
                          QStringLiteral(
                              "include($$[QT_HOST_DATA/get]/mkspecs/linux-g++/qmake.conf)\n"
                              "QMAKE_CXX.QT_COMPILER_STDCXX = 201703L\n"
@@ -313,7 +313,7 @@ int run(const char *self, int argc, char **argv)
             const QString wrapper =
                 qmake.wrapperFor(QString::fromStdString(file), QString::number(m.n));
             m.maxRssKb = runChild({kQmake, "-E", "-norecursive", "-nocache", "-spec",
-                                   qmake.spec.toStdString(), wrapper.toStdString()},
+                                   qmake.mkspec.toStdString(), wrapper.toStdString()},
                                   qmake.dir.toStdString(), false, &out, &wall, &qmakeEnv);
             m.seconds = wall;
         } else {
