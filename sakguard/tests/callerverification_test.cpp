@@ -1,5 +1,7 @@
 #include "callerverification.h"
 
+#include "scratchdir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,19 +21,19 @@ constexpr pid_t kParent = 4242;
 constexpr uid_t kUser = 1000;
 
 // A made-up /proc with one process in it, in a directory of its own.
-class FakeProc : public ::testing::Test
+class FakeProc : public ScratchDirTest
 {
 protected:
+    FakeProc() : ScratchDirTest("sakguard-proc") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "sakguard-proc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
         fs::create_directory(processDir());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    fs::path processDir() const { return root_ / std::to_string(kParent); }
+    fs::path processDir() const { return dir_ / std::to_string(kParent); }
 
     void setExecutable(const std::string &target)
     {
@@ -53,10 +55,9 @@ protected:
     {
         messages_.clear();
         return orv_sak::verify_calling_process(
-            root_.string(), uid, kParent, [this](const char *message) { messages_ += message; });
+            dir_.string(), uid, kParent, [this](const char *message) { messages_ += message; });
     }
 
-    fs::path root_;
     std::string messages_;
 };
 

@@ -1,5 +1,7 @@
 #include "consolesession.h"
 
+#include "scratchdir.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -178,18 +180,10 @@ TEST(ConsoleChecks, RunTheToolsOnlyWhenDisplayIsSetAndBothBeforeDeciding)
 }
 
 // A directory of our own for files a test puts in the caller's way.
-class ExecTest : public ::testing::Test
+class ExecTest : public ScratchDirTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "sakguard-exec-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    ExecTest() : ScratchDirTest("sakguard-exec") {}
 };
 
 // Sets an environment variable for one test and puts the old value back.

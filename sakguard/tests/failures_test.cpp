@@ -8,6 +8,7 @@
 #include "sakwait.h"
 
 #include "procwatch.h"
+#include "scratchdir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,10 @@ using namespace std::chrono_literals;
 namespace {
 
 // A scratch directory of the test's own.
-class ScratchDir : public ::testing::Test
+class ScratchDir : public ScratchDirTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "sakguard-failures-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    ScratchDir() : ScratchDirTest("sakguard-failures") {}
 };
 
 // The wait loop in a child process, so that a wait that never ends can be

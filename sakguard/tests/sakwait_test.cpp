@@ -1,6 +1,7 @@
 #include "sakwait.h"
 
 #include "procwatch.h"
+#include "scratchdir.h"
 
 #include <gtest/gtest.h>
 
@@ -79,21 +80,22 @@ TEST(FifoTrust, OnlyAFifoOfTheOwnerThatOnlyTheOwnerMayWrite)
 }
 
 // A directory with a FIFO in it, owned by whoever runs the test.
-class FifoDir : public ::testing::Test
+class FifoDir : public ScratchDirTest
 {
 protected:
+    FifoDir() : ScratchDirTest("sakguard-fifo") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "sakguard-fifo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
         fifo_ = (dir_ / "orvsak").string();
     }
     void TearDown() override
     {
         if (writer_ >= 0)
             close(writer_);
-        fs::remove_all(dir_);
+        ScratchDirTest::TearDown();
     }
 
     // Makes the FIFO with mode and keeps it open for writing, as the daemon does.
