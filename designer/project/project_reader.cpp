@@ -91,11 +91,16 @@ void Project::parse()
 
     // Forms: "__APPOBJ" names are the fake forms of application objects,
     // which those objects create themselves. Each form registers itself.
-    QStringList forms = parse_multiline_part(contents, QStringLiteral("FORMS"));
-    forms += parse_multiline_part(contents, QStringLiteral("INTERFACES"));
-    for (const QString &form : qAsConst(forms))
-        if (!form.startsWith(QLatin1String("__APPOBJ")))
-            new FormFile(form, false, this, nullptr);
+    // Both keywords are found in one pass, and the lists go once the forms
+    // exist: with many forms they are a good part of the peak memory.
+    {
+        const QList<QStringList> lists = parse_multiline_parts(
+            contents, {QStringLiteral("FORMS"), QStringLiteral("INTERFACES")});
+        for (const QStringList &forms : lists)
+            for (const QString &form : forms)
+                if (!form.startsWith(QLatin1String("__APPOBJ")))
+                    new FormFile(form, false, this, nullptr);
+    }
 
     if (singleValue(contents, QStringLiteral("TEMPLATE"), &value))
         templateName_ = value;
