@@ -117,7 +117,6 @@ protected:
         return n;
     }
 
-    fs::path dir_;
     std::string fifo_;
     int writer_ = -1;
     const uid_t me_ = getuid();
