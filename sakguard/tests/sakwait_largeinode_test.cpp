@@ -4,13 +4,13 @@
 // with EOVERFLOW, and the guard would refuse the daemon's FIFO.
 #include "sakwait.h"
 
+#include "scratchdir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -20,8 +20,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,29 +31,6 @@ enum ChildStatus : int {
     kChildNoOverlay = 78,
     kChildSmallInode = 79,
     kChildSetupFailed = 80,
-};
-
-// A scratch directory, removed with everything in it.
-class ScratchDir
-{
-public:
-    ScratchDir()
-    {
-        char name[] = "/tmp/orv-sak-inode.XXXXXX";
-        if (mkdtemp(name))
-            path_ = name;
-    }
-    ~ScratchDir()
-    {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(path_, ignored);
-        }
-    }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 // In a private mount namespace: a FIFO on a tmpfs lower layer, seen through
@@ -112,17 +87,21 @@ private:
     _exit(status == orv_sak::kExitSakAccepted ? kChildSakAccepted : kChildWaitRefused);
 }
 
-TEST(SakWaitLargeInode, FifoWithAnInodeNumberPast32BitsCarriesTheSak)
+class SakWaitLargeInode : public ScratchDirTest
+{
+protected:
+    SakWaitLargeInode() : ScratchDirTest("orv-sak-inode") {}
+};
+
+TEST_F(SakWaitLargeInode, FifoWithAnInodeNumberPast32BitsCarriesTheSak)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root for a private mount namespace and its mounts";
-    ScratchDir scratch;
-    ASSERT_FALSE(scratch.path().empty()) << "cannot create a directory under /tmp";
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0)
-        runChild(scratch.path());
+        runChild(dir_.string());
 
     int status = 0;
     pid_t waited;
