@@ -6,6 +6,7 @@
 #include "databaseconnection.h"
 #include "fixtures.h"
 #include "modalanswerer.h"
+#include "permissionsbind.h"
 #include "privatemount.h"
 #include "project.h"
 #include "projectaccess.h"
@@ -21,7 +22,6 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -155,9 +155,9 @@ class SaveFailures : public MainWindowTest
 
 TEST_F(SaveFailures, ReadOnlyDirectoryLosesNeitherFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes in write-protected directories; "
-                        "FileSystemRefuses.SaveLosesNeitherFile/ReadOnly covers it";
+    PermissionsBind bind;
+    if (!bind.binds())
+        GTEST_SKIP() << bind.why();
     const QString dir = path(QStringLiteral("ro"));
     ASSERT_TRUE(QDir().mkpath(dir));
     ASSERT_TRUE(write(dir + QStringLiteral("/demo.pro"), projectText));

@@ -4,6 +4,7 @@
 #include "cpplanguage.h"
 #include "databaseconnection.h"
 #include "fixtures.h"
+#include "permissionsbind.h"
 #include "pixmapcollection.h"
 #include "project.h"
 #include "projectaccess.h"
@@ -22,8 +23,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -313,8 +312,9 @@ TEST_F(ProjectReaderTest, UnreadableFileChangesNothing)
 
 TEST_F(ProjectReaderTest, FileWithoutReadPermissionChangesNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files without read permission";
+    PermissionsBind bind;
+    if (!bind.binds())
+        GTEST_SKIP() << bind.why();
     writeFile(QStringLiteral("demo.pro"), "TEMPLATE = lib\nFORMS = a.ui\n");
     ASSERT_TRUE(
         QFile::setPermissions(path(QStringLiteral("demo.pro")), QFileDevice::Permissions()));

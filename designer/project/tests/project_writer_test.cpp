@@ -7,6 +7,7 @@
 #include "metadatabase.h"
 #include "modalanswerer.h"
 #include "pixmapcollection.h"
+#include "permissionsbind.h"
 #include "privatemount.h"
 #include "project.h"
 #include "projectaccess.h"
@@ -511,9 +512,9 @@ TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
 
 TEST_F(ProjectWriterTest, WriteProtectedDirectoryWarnsAndLeavesTheFileUnchanged)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes in write-protected directories; the read-only mount case "
-                        "covers it";
+    PermissionsBind bind;
+    if (!bind.binds())
+        GTEST_SKIP() << bind.why();
     writeFile(QStringLiteral("p/demo.pro"), oldProjectText);
     std::unique_ptr<Project> p = openProject(QStringLiteral("p/demo.pro"));
     MemberReaper reaper(*p);
