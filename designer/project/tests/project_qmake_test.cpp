@@ -48,17 +48,8 @@ QMap<QString, QStringList> expectedValues(Project &p, const QString &scope)
         p.templte().isEmpty() ? QStringList{QStringLiteral("app")} : words(p.templte());
     want[QStringLiteral("LANGUAGE")] = words(p.language());
 
-    using Getter = QMap<QString, QString> &(*)(Project &);
-    const std::pair<const char *, Getter> settings[] = {
-        {"CONFIG", &ProjectTestAccess::configs},
-        {"LIBS", &ProjectTestAccess::libs},
-        {"DEFINES", &ProjectTestAccess::defines},
-        {"INCLUDEPATH", &ProjectTestAccess::includePaths},
-        {"SOURCES", &ProjectTestAccess::platformSources},
-        {"HEADERS", &ProjectTestAccess::platformHeaders},
-    };
     LanguageInterface *iface = MetaDataBase::languageInterface(p.language());
-    for (const auto &[keyword, map] : settings) {
+    for (const auto &[keyword, map] : scopedSettings()) {
         const QStringList all = words(map(p).value(QStringLiteral("(all)")));
         const QStringList scoped = words(map(p).value(scope));
         const bool fileList = QLatin1String(keyword) == QLatin1String("SOURCES") ||

@@ -35,6 +35,19 @@ const QStringList &platformScopes()
     return scopes;
 }
 
+const std::vector<ScopedSetting> &scopedSettings()
+{
+    static const std::vector<ScopedSetting> settings = {
+        {"CONFIG", &ProjectTestAccess::configs},
+        {"LIBS", &ProjectTestAccess::libs},
+        {"DEFINES", &ProjectTestAccess::defines},
+        {"INCLUDEPATH", &ProjectTestAccess::includePaths},
+        {"SOURCES", &ProjectTestAccess::platformSources},
+        {"HEADERS", &ProjectTestAccess::platformHeaders},
+    };
+    return settings;
+}
+
 QString RandomProject::language()
 {
     static const char *const languages[] = {"C++", "C++", "Macro", "Pascal"};
@@ -158,17 +171,8 @@ void expectSameFileContent(Project &expected, Project &actual)
     EXPECT_EQ(str(actual.language()), str(expected.language()));
     EXPECT_EQ(ProjectTestAccess::isCpp(actual), ProjectTestAccess::isCpp(expected));
 
-    using Getter = QMap<QString, QString> &(*)(Project &);
-    const std::pair<const char *, Getter> settings[] = {
-        {"CONFIG", &ProjectTestAccess::configs},
-        {"LIBS", &ProjectTestAccess::libs},
-        {"DEFINES", &ProjectTestAccess::defines},
-        {"INCLUDEPATH", &ProjectTestAccess::includePaths},
-        {"SOURCES", &ProjectTestAccess::platformSources},
-        {"HEADERS", &ProjectTestAccess::platformHeaders},
-    };
     const bool plugin = MetaDataBase::languageInterface(expected.language()) != nullptr;
-    for (const auto &[keyword, map] : settings) {
+    for (const auto &[keyword, map] : scopedSettings()) {
         for (const QString &scope : platformScopes()) {
             QString want = map(expected).value(scope);
             // With a plug-in the unscoped list is the files under that keyword.

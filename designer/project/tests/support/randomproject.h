@@ -11,10 +11,12 @@
 #ifndef FORMPROJECT_TESTS_SUPPORT_RANDOMPROJECT_H
 #define FORMPROJECT_TESTS_SUPPORT_RANDOMPROJECT_H
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <random>
+#include <vector>
 
 class Project;
 
@@ -43,6 +45,15 @@ private:
 
 // The four platform scopes, "(all)" first.
 const QStringList &platformScopes();
+
+// The scoped settings, in the order the writer writes them: each keyword
+// with the map of its values by scope.
+struct ScopedSetting
+{
+    const char *keyword;
+    QMap<QString, QString> &(*values)(Project &);
+};
+const std::vector<ScopedSetting> &scopedSettings();
 
 // The names the project file lists for p's source files, in the order the
 // reader creates them: the plug-in's keywords in its order, the files of
