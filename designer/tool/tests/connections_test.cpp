@@ -98,12 +98,8 @@ TEST_F(ConnectionTest, AddConnectionRefusesATakenName)
     const QByteArray pro = readFile(QStringLiteral("p.pro"));
     const QByteArray db = readFile(QStringLiteral("p.db"));
     const ToolRun r = addSqliteConnection(QStringLiteral("db"), QStringLiteral("b.sqlite"));
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    EXPECT_EQ(r.errorLines(),
-              QStringList{QStringLiteral(
-                  "formproject: db: the project has a connection of this name already")})
-        << r.describe();
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(r, QStringLiteral("db: the project has a connection of this name already")));
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), pro);
     EXPECT_EQ(readFile(QStringLiteral("p.db")), db);
 }
@@ -175,12 +171,8 @@ TEST_F(ConnectionTest, UnwritableConnectionsFileFails)
     ASSERT_EQ(addSqliteConnection(QStringLiteral("db"), QStringLiteral("x.sqlite")).exitCode, 0);
     const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
                                QStringLiteral("DBFILE"), QStringLiteral("no/such/dir/other.db")});
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    EXPECT_EQ(r.errorLines(),
-              QStringList{QStringLiteral(
-                  "formproject: no/such/dir/other.db: the connections file could not be written")})
-        << r.describe();
+    ASSERT_NO_FATAL_FAILURE(expectFailure(
+        r, QStringLiteral("no/such/dir/other.db: the connections file could not be written")));
 }
 
 TEST_F(ConnectionTest, CatalogOfAnSqliteFile)

@@ -61,10 +61,7 @@ TEST_F(ToolTest, NewRefusesAnExistingFile)
 {
     writeFile(QStringLiteral("p.pro"), oldFile);
     const ToolRun r = runTool({QStringLiteral("new"), QStringLiteral("p.pro")});
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    EXPECT_EQ(r.errorLines(), QStringList{QStringLiteral("formproject: p.pro: exists already")})
-        << r.describe();
+    ASSERT_NO_FATAL_FAILURE(expectFailure(r, QStringLiteral("p.pro: exists already")));
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 
@@ -73,12 +70,8 @@ TEST_F(ToolTest, NewRefusesAnExistingFile)
 TEST_F(ToolTest, NewInAMissingDirectoryFailsWithTheWarning)
 {
     const ToolRun r = runTool({QStringLiteral("new"), QStringLiteral("no/such/dir/p.pro")});
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    EXPECT_EQ(r.errorLines(), QStringList{QStringLiteral("formproject: Save Project Failed: "
-                                                         "Couldn't write project file "
-                                                         "no/such/dir/p.pro")})
-        << r.describe();
+    ASSERT_NO_FATAL_FAILURE(expectFailure(
+        r, QStringLiteral("Save Project Failed: Couldn't write project file no/such/dir/p.pro")));
     EXPECT_FALSE(exists(QStringLiteral("no")));
 }
 
@@ -162,11 +155,7 @@ TEST_P(MemberErrorTest, ChangesNothing)
 {
     writeFile(QStringLiteral("p.pro"), oldFile);
     const ToolRun r = runTool(GetParam().arguments);
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    EXPECT_EQ(r.errorLines(),
-              QStringList{QStringLiteral("formproject: ") + QLatin1String(GetParam().message)})
-        << r.describe();
+    ASSERT_NO_FATAL_FAILURE(expectFailure(r, QLatin1String(GetParam().message)));
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 
@@ -284,13 +273,9 @@ TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheWarning)
     QFile::setPermissions(tmp.path(), dirMode | QFile::WriteOwner);
     QFile::setPermissions(path(QStringLiteral("p.pro")), QFile::ReadOwner | QFile::WriteOwner);
 
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(r, QStringLiteral("Save Project Failed: Couldn't write project file p.pro")));
     EXPECT_TRUE(r.out.isEmpty()) << r.describe();
-    EXPECT_EQ(r.errorLines(),
-              QStringList{QStringLiteral(
-                  "formproject: Save Project Failed: Couldn't write project file p.pro")})
-        << r.describe();
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 

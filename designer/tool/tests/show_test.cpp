@@ -243,12 +243,9 @@ TEST_P(MissingProjectTest, FailsWithoutCreatingTheFile)
 {
     const ToolRun r =
         runTool({QString::fromLatin1(GetParam().command), QStringLiteral("nothere.pro")});
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(r, QStringLiteral("nothere.pro: ") + QLatin1String(GetParam().message)));
     EXPECT_TRUE(r.out.isEmpty()) << r.describe();
-    EXPECT_EQ(r.errorLines(), QStringList{QStringLiteral("formproject: nothere.pro: ") +
-                                          QLatin1String(GetParam().message)})
-        << r.describe();
     EXPECT_FALSE(exists(QStringLiteral("nothere.pro")));
 }
 
@@ -263,11 +260,8 @@ TEST_F(ToolTest, ADirectoryIsNoProjectFile)
 {
     ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("dir.pro")));
     const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("dir.pro")});
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    EXPECT_EQ(r.errorLines(),
-              QStringList{QStringLiteral("formproject: dir.pro: cannot read the project file")})
-        << r.describe();
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(r, QStringLiteral("dir.pro: cannot read the project file")));
 }
 
 } // namespace

@@ -118,6 +118,14 @@ QJsonObject ToolTest::showJson(const QString &file, const QStringList &extra) co
     return doc.object();
 }
 
+void expectFailure(const ToolRun &r, const QString &message)
+{
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_EQ(r.errorLines(), QStringList{QStringLiteral("formproject: ") + message})
+        << r.describe();
+}
+
 QJsonObject jsonObject(const char *text)
 {
     QJsonParseError error;

@@ -54,6 +54,11 @@ protected:
     QJsonObject showJson(const QString &file, const QStringList &extra = QStringList()) const;
 };
 
+// Checks that the run failed (exit status 1) with the one error line
+// "formproject: " + message. Fatal when the tool did not finish, so call it
+// inside ASSERT_NO_FATAL_FAILURE.
+void expectFailure(const ToolRun &r, const QString &message);
+
 // Parses a JSON object written in a test; fails the test when it is none.
 QJsonObject jsonObject(const char *text);
 // Indented JSON, for failure messages.
