@@ -243,8 +243,7 @@ class FindTest : public ProjectFixture, public ::testing::WithParamInterface<Fin
 protected:
     // Adds a File of each name to the project, then looks for the case's
     // name with find.
-    template <class File>
-    void expectFound(File *(Project::*find)(const QString &, File *) const)
+    template <class File> void expectFound(File *(Project::*find)(const QString &, File *) const)
     {
         const FindCase &c = GetParam();
         open(true);

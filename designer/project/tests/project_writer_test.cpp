@@ -6,8 +6,8 @@
 #include "formfile.h"
 #include "metadatabase.h"
 #include "modalanswerer.h"
-#include "pixmapcollection.h"
 #include "permissionsbind.h"
+#include "pixmapcollection.h"
 #include "privatemount.h"
 #include "project.h"
 #include "projectaccess.h"
@@ -352,7 +352,8 @@ TEST_F(ProjectWriterTest, KeptTextInAnotherEncodingKeepsItsLetters)
     p->save(true);
 
     const QByteArray saved = readFile(QStringLiteral("demo.pro"));
-    EXPECT_FALSE(saved.contains("\xef\xbf\xbd")) << "a letter was replaced: " << saved.toStdString();
+    EXPECT_FALSE(saved.contains("\xef\xbf\xbd"))
+        << "a letter was replaced: " << saved.toStdString();
     EXPECT_TRUE(saved.contains("# caf\xc3\xa9 au lait\nTARGET = x\n")) << saved.toStdString();
 }
 

@@ -25,9 +25,8 @@ protected:
     }
 
     // A project constructed on file, which parses it when it exists.
-    std::unique_ptr<Project> open(const QString &file,
-                                  const QString &language = QStringLiteral("C++"),
-                                  bool dummy = false)
+    std::unique_ptr<Project>
+    open(const QString &file, const QString &language = QStringLiteral("C++"), bool dummy = false)
     {
         return std::make_unique<Project>(file, QString(), &settingsManager, dummy, language);
     }
