@@ -4,7 +4,7 @@
 
 namespace {
 
-struct OptionSpec
+struct OptionInfo
 {
     QString name;      // "--driver"
     QString valueName; // "DRIVER"; empty for a flag
@@ -19,13 +19,13 @@ struct CommandSpec
     QString details;
     int minArguments;
     int maxArguments; // -1: no limit
-    QList<OptionSpec> options;
+    QList<OptionInfo> options;
     QStringList requiredOptions;
 };
 
-const QList<OptionSpec> &globalOptions()
+const QList<OptionInfo> &globalOptions()
 {
-    static const QList<OptionSpec> options = {
+    static const QList<OptionInfo> options = {
         {QStringLiteral("--language"), QStringLiteral("NAME"),
          QStringLiteral("the language handed to the project; a LANGUAGE line in the file wins "
                         "(default \"C++\")")},
@@ -172,9 +172,9 @@ const CommandSpec *findCommand(const QString &name)
     return nullptr;
 }
 
-const OptionSpec *findOption(const QList<OptionSpec> &options, const QString &name)
+const OptionInfo *findOption(const QList<OptionInfo> &options, const QString &name)
 {
-    for (const OptionSpec &o : options)
+    for (const OptionInfo &o : options)
         if (o.name == name)
             return &o;
     return nullptr;
@@ -204,10 +204,10 @@ QString helpLine(const QString &left, const QString &help)
     return text + QLatin1Char('\n');
 }
 
-QString optionLines(const QList<OptionSpec> &options)
+QString optionLines(const QList<OptionInfo> &options)
 {
     QString text;
-    for (const OptionSpec &o : options)
+    for (const OptionInfo &o : options)
         text += helpLine(o.valueName.isEmpty() ? o.name : o.name + QLatin1Char(' ') + o.valueName,
                          o.help);
     return text;
@@ -218,7 +218,7 @@ QString synopsis(const CommandSpec &c)
     QString s = QStringLiteral("formproject ") + c.name + QStringLiteral(" FILE.pro");
     if (!c.arguments.isEmpty())
         s += QLatin1Char(' ') + c.arguments;
-    for (const OptionSpec &o : c.options) {
+    for (const OptionInfo &o : c.options) {
         const QString part =
             o.valueName.isEmpty() ? o.name : o.name + QLatin1Char(' ') + o.valueName;
         s += c.requiredOptions.contains(o.name) ? QLatin1Char(' ') + part
@@ -350,11 +350,11 @@ ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QSt
         }
         const int eq = arg.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? arg : arg.left(eq);
-        const OptionSpec *spec = findOption(globalOptions(), name);
-        if (!spec && command)
-            spec = findOption(command->options, name);
+        const OptionInfo *option = findOption(globalOptions(), name);
+        if (!option && command)
+            option = findOption(command->options, name);
         const QString where = command ? command->name + QStringLiteral(": ") : QString();
-        if (!spec) {
+        if (!option) {
             *message = where + QStringLiteral("unknown option ") + name +
                        hint(command ? command->name : QString());
             return ParseOutcome::UsageError;
@@ -364,7 +364,7 @@ ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QSt
             return ParseOutcome::UsageError;
         }
         seen.insert(name);
-        if (spec->valueName.isEmpty()) {
+        if (option->valueName.isEmpty()) {
             if (eq >= 0) {
                 *message =
                     where + QStringLiteral("option ") + name + QStringLiteral(" takes no value");

@@ -15,7 +15,7 @@ namespace {
 // A fixed path, not a search of PATH: the tests must run the system's qmake.
 const char qmakeProgram[] = "/usr/bin/qmake6";
 
-// The stock spec, then fixed compiler facts: without them qmake's toolchain
+// The stock mkspec, then fixed compiler facts: without them qmake's toolchain
 // detection would start the compiler to learn them. With the empty PATH
 // below, any other attempt to start a program fails and qmake reports it.
 QString specText(Platform platform)
@@ -48,7 +48,7 @@ QString outputPath(const QString &outDir, const QString &variable, const char *s
     return outDir + QLatin1Char('/') + variable + QLatin1String(suffix);
 }
 
-// Only CONFIG keeps what the spec put in it: the platform words in it are
+// Only CONFIG keeps what the mkspec put in it: the platform words in it are
 // what the scopes test.
 QString wrapperText(const QString &projectFile, const QStringList &variables, const QString &outDir)
 {

@@ -12,7 +12,7 @@
 // write_file()s each variable and then stops qmake with error(), before the
 // features named in CONFIG are processed. It gets a fresh environment (HOME
 // in the temporary directory, an empty PATH directory, nothing else), a
-// spec of its own that stands in for the compiler probe, and stop markers
+// mkspec of its own that stands in for the compiler probe, and stop markers
 // for qmake's upward search of configuration files, so nothing of the
 // machine it runs on changes what it reads, and it finds no program to
 // start. A project
@@ -27,8 +27,8 @@
 
 namespace QmakePeer {
 
-// The platform qmake evaluates the file for: Unix is the stock Linux spec
-// (the "unix" scope holds, "win32" does not); Win32 the same spec with the
+// The platform qmake evaluates the file for: Unix is the stock Linux mkspec
+// (the "unix" scope holds, "win32" does not); Win32 the same mkspec with the
 // platform set to win32 ("win32" holds, "unix" does not).
 enum class Platform { Unix, Win32 };
 
@@ -40,7 +40,7 @@ struct Result
     // Variable name to the values the project file gives it, in qmake's
     // order. Every variable but CONFIG is emptied before the file is
     // included, so a variable the file does not set comes out empty. CONFIG
-    // keeps the spec's words, which qmake's scopes test; its entry holds
+    // keeps the mkspec's words, which qmake's scopes test; its entry holds
     // only the words the file appended after them.
     QMap<QString, QStringList> values;
     // qmake's error and warning output, also when ok is true, without the
