@@ -1,12 +1,10 @@
 #include "projecthost.h"
 
-#include "databaseconnection.h"
-#include "formfile.h"
-#include "formwindow.h"
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
 #include "projectaccess.h"
+#include "unownedmembers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 namespace fuzzhost {
 
@@ -86,15 +83,10 @@ QByteArray readFile(const QString &relative)
 
 void dispose(Project *project)
 {
-    const QList<FormFile *> forms = std::exchange(ProjectTestAccess::formFiles(*project), {});
-    for (FormFile *ff : forms) {
-        delete ff->formWindow();
-        delete ff;
-    }
-    const QList<DatabaseConnection *> connections =
-        std::exchange(ProjectTestAccess::databaseConnections(*project), {});
-    qDeleteAll(connections);
+    const QList<FormFile *> forms = ProjectTestAccess::formFiles(*project);
+    const QList<DatabaseConnection *> connections = project->databaseConnections();
     delete project;
+    deleteUnownedMembers(forms, connections);
     MetaDataBase::clearEntries();
 }
 

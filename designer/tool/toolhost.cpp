@@ -1,12 +1,11 @@
 #include "toolhost.h"
 
 #include "console.h"
-#include "databaseconnection.h"
-#include "formfile.h"
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
 #include "projectinspector.h"
+#include "unownedmembers.h"
 
 #include <QFileInfo>
 
@@ -24,8 +23,7 @@ ToolHost::~ToolHost()
         const QList<FormFile *> forms = ProjectInspector(*project).formFiles();
         const QList<DatabaseConnection *> connections = project->databaseConnections();
         project.reset();
-        qDeleteAll(forms);
-        qDeleteAll(connections);
+        deleteUnownedMembers(forms, connections);
     }
     mainWindow.reset();
 }

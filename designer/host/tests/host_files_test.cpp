@@ -1,5 +1,7 @@
 // Form files, form windows, source files and their editors, in the
 // designer's workspace.
+#include "databaseconnection.h"
+#include "designerdatabaseimpl.h"
 #include "fixtures.h"
 #include "formfile.h"
 #include "formwindow.h"
@@ -8,6 +10,7 @@
 #include "projectaccess.h"
 #include "sourceeditor.h"
 #include "sourcefile.h"
+#include "unownedmembers.h"
 #include "workspace.h"
 
 #include <QCoreApplication>
@@ -232,6 +235,34 @@ TEST_F(TempDirTest, MainWindowIsSelfWhileItLives)
         EXPECT_EQ(window.qWorkspace(), window.workspace());
     }
     EXPECT_EQ(MainWindow::self, nullptr);
+}
+
+// The host deletes what the project lists but does not own, with the open
+// form windows, once the project is gone: each once, however often it is
+// listed, and none that is already deleted.
+TEST_F(MainWindowTest, UnownedMembersGoWithTheirWindows)
+{
+    auto project = std::make_unique<Project>(path(QStringLiteral("p.pro")), QStringLiteral("p"));
+    QPointer<FormFile> closed = new FormFile(QStringLiteral("closed.ui"), false, project.get());
+    QPointer<FormFile> open = new FormFile(QStringLiteral("open.ui"), false, project.get());
+    QPointer<FormWindow> window = new FormWindow(open, mainWindow.get(), nullptr);
+    auto *connection = new DatabaseConnection(project.get());
+    QPointer<DesignerDatabaseImpl> connectionInterface = connection->iFace();
+    project->addDatabaseConnection(connection);
+    project->addDatabaseConnection(connection);
+    project->addFormFile(open);
+
+    QPointer<FormFile> gone = new FormFile(QStringLiteral("gone.ui"), false, project.get());
+    delete gone.data();
+    const QList<FormFile *> forms = {closed, open, open, gone};
+    const QList<DatabaseConnection *> connections = project->databaseConnections();
+    project.reset();
+    deleteUnownedMembers(forms, connections);
+
+    EXPECT_TRUE(closed.isNull()) << "a closed form file was left";
+    EXPECT_TRUE(open.isNull()) << "an open form file was left";
+    EXPECT_TRUE(window.isNull()) << "an open form's window was left";
+    EXPECT_TRUE(connectionInterface.isNull()) << "a database connection was left";
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "projectfiles.h"
 
-#include "databaseconnection.h"
 #include "formfile.h"
 #include "project.h"
 #include "projectaccess.h"
 #include "sourcefile.h"
+#include "unownedmembers.h"
 
 #include <utility>
 
@@ -45,11 +45,8 @@ QString MacroLanguage::functionHeader(const QString &, const QString &name, cons
 
 MemberReaper::~MemberReaper()
 {
-    const QList<FormFile *> forms = std::exchange(ProjectTestAccess::formFiles(project), {});
-    qDeleteAll(forms);
-    const QList<DatabaseConnection *> connections =
-        std::exchange(ProjectTestAccess::databaseConnections(project), {});
-    qDeleteAll(connections);
+    deleteUnownedMembers(std::exchange(ProjectTestAccess::formFiles(project), {}),
+                         std::exchange(ProjectTestAccess::databaseConnections(project), {}));
 }
 
 QStringList formFileNames(Project &project)

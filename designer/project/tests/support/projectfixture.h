@@ -21,6 +21,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "sourcefile.h"
+#include "unownedmembers.h"
 
 #include <QList>
 #include <QPointer>
@@ -44,12 +45,13 @@ protected:
 
     void TearDown() override
     {
-        for (const QPointer<FormFile> &ff : std::as_const(addedFormFiles)) {
-            if (ff)
-                delete ff->formWindow();
-            delete ff.data();
-        }
+        // Also the forms a test removed from the project; a form the test
+        // deleted itself is null by now.
+        QList<FormFile *> forms;
+        for (const QPointer<FormFile> &ff : std::as_const(addedFormFiles))
+            forms.append(ff.data());
         addedFormFiles.clear();
+        deleteUnownedMembers(forms, {});
         project.reset();
         mainWindow.reset();
         MetaDataBase::clearEntries();
