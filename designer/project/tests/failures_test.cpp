@@ -111,18 +111,12 @@ class FileSystemRefuses : public TempDirTest, public testing::WithParamInterface
 
 TEST_P(FileSystemRefuses, SaveLosesNeitherFile)
 {
-    const std::string why = whyNoPrivateMount();
-    if (!why.empty())
-        GTEST_SKIP() << why;
     runInPrivateMount("FileSystemRefusesChild.DISABLED_Save", path(QStringLiteral("mnt")),
                       GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileSystemRefuses, testing::Values("full", "readonly"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "full" ? std::string("Full")
-                                                                      : std::string("ReadOnly");
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, FileSystemRefuses, testing::ValuesIn(refusingFileSystems),
+                         refusingFileSystemName);
 
 // The child's part, run only by FileSystemRefuses.
 class FileSystemRefusesChild : public MainWindowTest
@@ -132,8 +126,8 @@ class FileSystemRefusesChild : public MainWindowTest
 TEST_F(FileSystemRefusesChild, DISABLED_Save)
 {
     PrivateMount mount;
-    ASSERT_NO_FATAL_FAILURE(mountPrivateTmpfs(&mount));
-    const QString dir = mount.dir;
+    ASSERT_NO_FATAL_FAILURE(mount.mount());
+    const QString dir = mount.dir();
 
     ASSERT_TRUE(write(dir + QStringLiteral("/demo.pro"), projectText));
     ASSERT_TRUE(write(dir + QStringLiteral("/demo.db"), connectionsText));
@@ -141,9 +135,8 @@ TEST_F(FileSystemRefusesChild, DISABLED_Save)
     MemberReaper reaper(*p);
 
     QStringList others;
-    ASSERT_NO_FATAL_FAILURE(refuseWrites(mount, &others));
+    ASSERT_NO_FATAL_FAILURE(mount.refuseWrites(&others));
     expectSaveLosesNothing(*p, dir, others);
-    unmountPrivateTmpfs(mount);
 }
 
 // ---------------------------------------------------------------------------

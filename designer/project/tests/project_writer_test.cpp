@@ -538,18 +538,12 @@ class PrivateMountTest : public ProjectWriterTest, public testing::WithParamInte
 
 TEST_P(PrivateMountTest, SaveFailureLosesNothing)
 {
-    const std::string why = whyNoPrivateMount();
-    if (!why.empty())
-        GTEST_SKIP() << why;
     runInPrivateMount("PrivateMountChild.DISABLED_SaveFails", path(QStringLiteral("mnt")),
                       GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystem, PrivateMountTest, testing::Values("full", "readonly"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "full" ? std::string("Full")
-                                                                      : std::string("ReadOnly");
-                         });
+INSTANTIATE_TEST_SUITE_P(FileSystem, PrivateMountTest, testing::ValuesIn(refusingFileSystems),
+                         refusingFileSystemName);
 
 // The child's part; run only by PrivateMountTest.
 class PrivateMountChild : public ProjectWriterTest
@@ -559,8 +553,8 @@ class PrivateMountChild : public ProjectWriterTest
 TEST_F(PrivateMountChild, DISABLED_SaveFails)
 {
     PrivateMount mount;
-    ASSERT_NO_FATAL_FAILURE(mountPrivateTmpfs(&mount));
-    const QString dir = mount.dir;
+    ASSERT_NO_FATAL_FAILURE(mount.mount());
+    const QString dir = mount.dir();
 
     const QString proFile = dir + QStringLiteral("/demo.pro");
     {
@@ -575,7 +569,7 @@ TEST_F(PrivateMountChild, DISABLED_SaveFails)
         new FormFile(QStringLiteral("forms/form%1.ui").arg(i), false, &p);
 
     QStringList expectedEntries{QStringLiteral("demo.pro")};
-    ASSERT_NO_FATAL_FAILURE(refuseWrites(mount, &expectedEntries));
+    ASSERT_NO_FATAL_FAILURE(mount.refuseWrites(&expectedEntries));
 
     expectSaveFailureWarning(p);
     QFile f(proFile);
@@ -585,7 +579,6 @@ TEST_F(PrivateMountChild, DISABLED_SaveFails)
         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
         expectedEntries)
         << "no half-written copy is left beside it";
-    unmountPrivateTmpfs(mount);
 }
 
 // ---------------------------------------------------------------------------

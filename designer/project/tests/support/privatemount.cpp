@@ -30,6 +30,11 @@ QString mountNamespace()
 
 } // namespace
 
+std::string refusingFileSystemName(const testing::TestParamInfo<const char *> &info)
+{
+    return std::string(info.param) == "full" ? "Full" : "ReadOnly";
+}
+
 std::string whyNoPrivateMount()
 {
     if (geteuid() != 0)
@@ -51,6 +56,9 @@ std::string whyNoPrivateMount()
 
 void runInPrivateMount(const char *childTest, const QString &dir, const char *which)
 {
+    const std::string why = whyNoPrivateMount();
+    if (!why.empty())
+        GTEST_SKIP() << why;
     ASSERT_TRUE(QDir().mkpath(dir));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(caseVariable), QLatin1String(which));
@@ -81,25 +89,34 @@ void runInPrivateMount(const char *childTest, const QString &dir, const char *wh
     EXPECT_TRUE(QDir(dir).isEmpty()) << "the tmpfs was visible outside the child";
 }
 
-void mountPrivateTmpfs(PrivateMount *mount)
+PrivateMount::PrivateMount()
+    : which_(qEnvironmentVariable(caseVariable)), dir_(qEnvironmentVariable(dirVariable))
 {
-    mount->which = qEnvironmentVariable(caseVariable);
-    mount->dir = qEnvironmentVariable(dirVariable);
-    const QString parentNamespace = qEnvironmentVariable(namespaceVariable);
-    ASSERT_FALSE(mount->dir.isEmpty() || parentNamespace.isEmpty())
-        << "run by runInPrivateMount() only";
-    ASSERT_NE(mountNamespace().toStdString(), parentNamespace.toStdString())
-        << "not in a private mount namespace: refusing to mount";
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mount->dir).constData(), "tmpfs",
-                      MS_NOSUID | MS_NODEV, "size=64k,mode=0700"),
-              0)
-        << "mount: " << strerror(errno);
 }
 
-void refuseWrites(const PrivateMount &mount, QStringList *others)
+PrivateMount::~PrivateMount()
 {
-    if (mount.which == QLatin1String("full")) {
-        QFile filler(mount.dir + QStringLiteral("/filler"));
+    if (mounted_)
+        ::umount2(QFile::encodeName(dir_).constData(), MNT_DETACH);
+}
+
+void PrivateMount::mount()
+{
+    const QString parentNamespace = qEnvironmentVariable(namespaceVariable);
+    ASSERT_FALSE(dir_.isEmpty() || parentNamespace.isEmpty()) << "run by runInPrivateMount() only";
+    ASSERT_NE(mountNamespace().toStdString(), parentNamespace.toStdString())
+        << "not in a private mount namespace: refusing to mount";
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                      "size=64k,mode=0700"),
+              0)
+        << "mount: " << strerror(errno);
+    mounted_ = true;
+}
+
+void PrivateMount::refuseWrites(QStringList *others)
+{
+    if (which_ == QLatin1String("full")) {
+        QFile filler(dir_ + QStringLiteral("/filler"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         const QByteArray block(1024, 'x');
         int blocks = 0;
@@ -109,14 +126,9 @@ void refuseWrites(const PrivateMount &mount, QStringList *others)
         filler.close();
         others->append(QStringLiteral("filler"));
     } else {
-        ASSERT_EQ(::mount(nullptr, QFile::encodeName(mount.dir).constData(), nullptr,
+        ASSERT_EQ(::mount(nullptr, QFile::encodeName(dir_).constData(), nullptr,
                           MS_REMOUNT | MS_RDONLY, nullptr),
                   0)
             << "remount: " << strerror(errno);
     }
-}
-
-void unmountPrivateTmpfs(const PrivateMount &mount)
-{
-    ::umount2(QFile::encodeName(mount.dir).constData(), MNT_DETACH);
 }
