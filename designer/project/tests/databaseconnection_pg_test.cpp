@@ -8,6 +8,7 @@
 #include "pg/testserver.h"
 #include "project.h"
 #include "projectaccess.h"
+#include "stdstrings.h"
 
 #include <QLineEdit>
 #include <QSqlError>
@@ -17,28 +18,17 @@
 
 namespace {
 
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
 class PgConnectionTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        server = pgtest::readServer(QStringLiteral(FORMPROJECT_PG_SERVER_ENV));
-        if (!server.unavailable.isEmpty()) {
-            if (server.required)
-                FAIL() << str(server.unavailable) << " (running as root, the server is required)";
-            GTEST_SKIP() << str(server.unavailable);
-        }
-        scratch = std::make_unique<pgtest::ScratchDatabase>(server);
-        QString error;
-        ASSERT_TRUE(scratch->create(&error)) << str(error);
-        project = std::make_unique<Project>(path(QStringLiteral("shop.pro")),
-                                            QStringLiteral("shop"));
+        pgtest::openScratchDatabase(QStringLiteral(FORMPROJECT_PG_SERVER_ENV), &server, &scratch);
+        if (!scratch)
+            return;
+        project =
+            std::make_unique<Project>(path(QStringLiteral("shop.pro")), QStringLiteral("shop"));
     }
 
     void TearDown() override
@@ -202,7 +192,8 @@ TEST_F(PgConnectionTest, FailedRetryShowsTheWarningWithTheServersTexts)
         };
         QList<ModalAnswerer::Answer> answers{setPassword(QStringLiteral("still-wrong"))};
         if (rc.secondEditorFixesIt) {
-            answers.append([](QWidget *d) { EXPECT_TRUE(clickButton(d, QStringLiteral("&Cancel"))); });
+            answers.append(
+                [](QWidget *d) { EXPECT_TRUE(clickButton(d, QStringLiteral("&Cancel"))); });
             answers.append(setPassword(right));
         } else {
             answers.append([](QWidget *d) { EXPECT_TRUE(clickButton(d, QStringLiteral("&OK"))); });
@@ -215,8 +206,8 @@ TEST_F(PgConnectionTest, FailedRetryShowsTheWarningWithTheServersTexts)
         const SeenDialog &box = answer.seen().at(1);
         EXPECT_EQ(box.className, QStringLiteral("QMessageBox"));
         EXPECT_EQ(box.title, QStringLiteral("Connection"));
-        EXPECT_TRUE(box.text.endsWith(QLatin1Char('[') + expected.driverText() + QLatin1Char('\n')
-                                      + expected.databaseText() + QStringLiteral("]\n")))
+        EXPECT_TRUE(box.text.endsWith(QLatin1Char('[') + expected.driverText() + QLatin1Char('\n') +
+                                      expected.databaseText() + QStringLiteral("]\n")))
             << str(box.text);
         if (rc.secondEditorFixesIt) {
             EXPECT_EQ(answer.seen().at(2).className, QStringLiteral("DatabaseConnectionEditor"));
@@ -287,7 +278,8 @@ TEST_F(PgConnectionTest, TableNamesFromTheServerRunNoStatement)
 
     DatabaseConnection *c = connection(QStringLiteral("shop"), server.password);
     ASSERT_TRUE(c->refreshCatalog()) << str(c->lastErrorText);
-    EXPECT_TRUE(c->tables.contains(QStringLiteral("victim"))) << str(c->tables.join(QLatin1Char('|')));
+    EXPECT_TRUE(c->tables.contains(QStringLiteral("victim")))
+        << str(c->tables.join(QLatin1Char('|')));
     EXPECT_EQ(scratch->exec(QStringLiteral("SELECT a FROM victim")), QString())
         << "reading the catalog dropped a table";
     EXPECT_EQ(c->fields.value(QStringLiteral("x'; DROP TABLE victim; --")),

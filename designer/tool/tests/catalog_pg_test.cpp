@@ -17,16 +17,9 @@ protected:
     void SetUp() override
     {
         ToolTest::SetUp();
-        server = pgtest::readServer(QStringLiteral(FORMPROJECT_PG_SERVER_ENV));
-        if (!server.unavailable.isEmpty()) {
-            if (server.required)
-                FAIL() << server.unavailable.toStdString()
-                       << " (running as root, the server is required)";
-            GTEST_SKIP() << server.unavailable.toStdString();
-        }
-        scratch = std::make_unique<pgtest::ScratchDatabase>(server);
-        QString error;
-        ASSERT_TRUE(scratch->create(&error)) << error.toStdString();
+        pgtest::openScratchDatabase(QStringLiteral(FORMPROJECT_PG_SERVER_ENV), &server, &scratch);
+        if (!scratch)
+            return;
         for (const char *statement :
              {"CREATE TABLE customers (id integer PRIMARY KEY, name text, city text)",
               "CREATE TABLE orders (id integer, customer_id integer, total numeric)",

@@ -5,6 +5,8 @@
 #ifndef FORMPROJECT_TESTS_PG_TESTSERVER_H
 #define FORMPROJECT_TESTS_PG_TESTSERVER_H
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -12,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -148,8 +152,8 @@ private:
         int count = 0;
         while (!log.atEnd()) {
             const QByteArray line = log.readLine();
-            if (line.contains("connection authorized")
-                && (line.contains(marker) || line.endsWith(markerAtEnd)))
+            if (line.contains("connection authorized") &&
+                (line.contains(marker) || line.endsWith(markerAtEnd)))
                 ++count;
         }
         return count;
@@ -190,6 +194,28 @@ private:
     bool created_ = false;
     int ownSessions_ = 0;
 };
+
+// For a test's SetUp: the server that paramsFile describes, in *server, and
+// a scratch database created on it, in *scratch. Without the server the test
+// fails where the server is required and is skipped elsewhere; then, and
+// when the database cannot be created (a failure), *scratch stays null and
+// the caller returns.
+inline void openScratchDatabase(const QString &paramsFile, Server *server,
+                                std::unique_ptr<ScratchDatabase> *scratch)
+{
+    *server = readServer(paramsFile);
+    if (!server->unavailable.isEmpty()) {
+        if (server->required)
+            FAIL() << server->unavailable.toStdString()
+                   << " (running as root, the server is required)";
+        GTEST_SKIP() << server->unavailable.toStdString();
+    }
+    auto created = std::make_unique<ScratchDatabase>(*server);
+    QString error;
+    if (!created->create(&error))
+        FAIL() << "cannot create the scratch database: " << error.toStdString();
+    *scratch = std::move(created);
+}
 
 } // namespace pgtest
 
