@@ -5,12 +5,13 @@
 #include "messagecapture.h"
 #include "project.h"
 #include "projectaccess.h"
+#include "stdstrings.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QDomDocument>
 
 #include <sys/resource.h>
 
@@ -18,11 +19,6 @@
 #include <memory>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 QString shown(const QString &s)
 {
@@ -79,8 +75,8 @@ protected:
     // A connection put straight into the list, so that `modified` stays
     // as it was.
     DatabaseConnection *add(Project &p, const QString &name, const QString &driver,
-                            const QString &database, const QString &user,
-                            const QString &host, int port)
+                            const QString &database, const QString &user, const QString &host,
+                            int port)
     {
         auto *c = new DatabaseConnection(&p);
         c->name = name;
@@ -96,9 +92,9 @@ protected:
     // The two connections whose file is kLayout.
     void addLayoutConnections(Project &p)
     {
-        DatabaseConnection *sales = add(p, QStringLiteral("sales"), QStringLiteral("QPSQL"),
-                                        QStringLiteral("shop"), QStringLiteral("ann"),
-                                        QStringLiteral("db.example"), 5432);
+        DatabaseConnection *sales =
+            add(p, QStringLiteral("sales"), QStringLiteral("QPSQL"), QStringLiteral("shop"),
+                QStringLiteral("ann"), QStringLiteral("db.example"), 5432);
         sales->password = QStringLiteral("s3cret-pw");
         sales->lastErrorText = QStringLiteral("an old error");
         sales->tables = QStringList{QStringLiteral("people"), QStringLiteral("a&b<c>"),
@@ -107,9 +103,9 @@ protected:
                              QStringList{QStringLiteral("id"), QStringLiteral("name")});
         sales->fields.insert(QStringLiteral("a&b<c>"), QStringList{QStringLiteral("x>y")});
         sales->fields.insert(QStringLiteral("not listed"), QStringList{QStringLiteral("zz")});
-        DatabaseConnection *def = add(p, QStringLiteral("(default)"), QStringLiteral("QSQLITE"),
-                                      QStringLiteral("/data/Größe.sqlite"), QString(),
-                                      QStringLiteral(""), -1);
+        DatabaseConnection *def =
+            add(p, QStringLiteral("(default)"), QStringLiteral("QSQLITE"),
+                QStringLiteral("/data/Größe.sqlite"), QString(), QStringLiteral(""), -1);
         def->password = QStringLiteral("other-pw");
     }
 
@@ -327,7 +323,8 @@ TEST_F(ConnectionsFileTest, WritesWhereTheNamedFileIsAndKeepsTheName)
 {
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("conns"))));
     project->setDatabaseDescription(QStringLiteral("conns/my.db"));
-    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(), 0);
+    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(),
+        0);
     // The name is relative to the project, not to the working directory.
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
@@ -342,7 +339,8 @@ TEST_F(ConnectionsFileTest, WritesWhereTheNamedFileIsAndKeepsTheName)
 TEST_F(ConnectionsFileTest, FileThatCannotBeCreatedIsSkippedSilently)
 {
     project->setDatabaseDescription(QStringLiteral("no-such-dir/my.db"));
-    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(), 0);
+    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(),
+        0);
     MessageCapture capture;
     project->saveConnections();
     EXPECT_FALSE(exists(QStringLiteral("no-such-dir")));
@@ -386,7 +384,8 @@ private:
 TEST_F(ConnectionsFileTest, FailedWriteLeavesThePreviousFileIntact)
 {
     project->setDatabaseDescription(QStringLiteral("shop.db"));
-    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(), 0);
+    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(),
+        0);
     project->saveConnections();
     const QByteArray previous = readFile(QStringLiteral("shop.db"));
     ASSERT_FALSE(previous.isEmpty());
@@ -413,7 +412,8 @@ TEST_F(ConnectionsFileTest, ProjectLoadsItsConnectionsAndSavesThemBack)
 {
     addLayoutConnections(*project);
     project->saveConnections();
-    writeFile(QStringLiteral("shop.v2.pro"), "TEMPLATE\t= app\nLANGUAGE\t= C++\nDBFILE\t= shop.db\n");
+    writeFile(QStringLiteral("shop.v2.pro"),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\nDBFILE\t= shop.db\n");
 
     auto loaded = makeProject(QStringLiteral("shop.v2.pro"));
     EXPECT_EQ(loaded->databaseDescription(), QStringLiteral("shop.db"));
@@ -443,12 +443,17 @@ TEST_F(ConnectionsFileTest, SavingNoConnectionsRemovesTheNamedFileAndMarksThePro
     const EmptyListCase cases[] = {
         {"the named file is removed", QStringLiteral("conns.db"), {QStringLiteral("conns.db")}, {}},
         {"a named file that is gone", QStringLiteral("gone.db"), {}, {}},
-        {"a relative name is the project's", QStringLiteral("sub/conns.db"),
+        {"a relative name is the project's",
+         QStringLiteral("sub/conns.db"),
          {QStringLiteral("sub/conns.db"), QStringLiteral("sub/keep.db")},
          {QStringLiteral("sub/keep.db")}},
-        {"no name: a file of the derived name stays", QString(), {QStringLiteral("shop.db")},
+        {"no name: a file of the derived name stays",
+         QString(),
+         {QStringLiteral("shop.db")},
          {QStringLiteral("shop.db")}},
-        {"an empty name: the same", QStringLiteral(""), {QStringLiteral("shop.db")},
+        {"an empty name: the same",
+         QStringLiteral(""),
+         {QStringLiteral("shop.db")},
          {QStringLiteral("shop.db")}},
     };
     for (const EmptyListCase &c : cases) {
@@ -491,7 +496,8 @@ TEST_F(ConnectionsFileTest, FileThatFailedToParseIsNotRemovedForWantOfConnection
     }
 
     // Connections the user makes afterwards replace it...
-    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(), 0);
+    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(),
+        0);
     project->saveConnections();
     EXPECT_TRUE(readFile(QStringLiteral("conns.db")).contains("<string>a</string>"));
     // ...and from then on it is an ordinary file.
@@ -514,15 +520,18 @@ struct ReaderCase
 #define TABLE(name, fields) "<table>" PROP("name", name) fields "</table>"
 #define FIELD(name) "<field>" PROP("name", name) "</field>"
 #define ALL_PROPS                                                                                  \
-    PROP("name", "n") PROP("driver", "d") PROP("database", "b") PROP("username", "u")              \
-    PROP("hostname", "h") PROP("port", "1")
+    PROP("name", "n")                                                                              \
+    PROP("driver", "d") PROP("database", "b") PROP("username", "u") PROP("hostname", "h")          \
+        PROP("port", "1")
 
 TEST_F(ConnectionsFileTest, ReaderRules)
 {
     const ReaderCase cases[] = {
         {"whitespace between the elements is ignored",
-         "<!DOCTYPE DB><DB version=\"1.0\">\n<connection>\n    " PROP("name", "n")
-         "\n    <table>\n        " PROP("name", "t") "\n    </table>\n</connection>\n</DB>\n",
+         "<!DOCTYPE DB><DB version=\"1.0\">\n<connection>\n    " PROP(
+             "name",
+             "n") "\n    <table>\n        " PROP("name",
+                                                 "t") "\n    </table>\n</connection>\n</DB>\n",
          "name=n driver=(null) db=(null) user=(null) host=(null) port=0 tables=[t:]"},
         {"a comment before the root element hides everything",
          "<!--old--><DB><connection>" ALL_PROPS "</connection></DB>", ""},
@@ -530,8 +539,8 @@ TEST_F(ConnectionsFileTest, ReaderRules)
          "<Other version=\"7\"><connection>" ALL_PROPS "</connection></Other>",
          "name=n driver=d db=b user=u host=h port=1 tables=[]"},
         {"connections are found anywhere below the root",
-         "<DB><group><connection>" ALL_PROPS "</connection></group><connection>" PROP(
-             "name", "second") "</connection></DB>",
+         "<DB><group><connection>" ALL_PROPS
+         "</connection></group><connection>" PROP("name", "second") "</connection></DB>",
          "name=n driver=d db=b user=u host=h port=1 tables=[]\n"
          "name=second driver=(null) db=(null) user=(null) host=(null) port=0 tables=[]"},
         {"a comment first in a connection hides its properties, not its tables",
@@ -544,8 +553,8 @@ TEST_F(ConnectionsFileTest, ReaderRules)
          "<DB><connection>" PROP("name", "n") "<!--c-->" PROP("driver", "d") "</connection></DB>",
          "name=n driver=(null) db=(null) user=(null) host=(null) port=0 tables=[]"},
         {"properties count only as direct children",
-         "<DB><connection><wrap>" PROP("name", "n") "</wrap>" PROP("driver", "d")
-         "</connection></DB>",
+         "<DB><connection><wrap>" PROP("name", "n") "</wrap>" PROP("driver",
+                                                                   "d") "</connection></DB>",
          "name=(null) driver=d db=(null) user=(null) host=(null) port=0 tables=[]"},
         {"the first property of a name wins",
          "<DB><connection>" PROP("name", "first") PROP("name", "second") "</connection></DB>",
@@ -561,12 +570,13 @@ TEST_F(ConnectionsFileTest, ReaderRules)
          "<DB><connection><property name=\"name\">n</property></connection></DB>",
          "name=(null) driver=(null) db=(null) user=(null) host=(null) port=0 tables=[]"},
         {"empty and blank values read as null",
-         "<DB><connection>" PROP("name", "") PROP("driver", "   ") "<property name=\"database\">"
-         "<string/></property></connection></DB>",
+         "<DB><connection>" PROP("name", "")
+             PROP("driver", "   ") "<property name=\"database\">"
+                                   "<string/></property></connection></DB>",
          "name=(null) driver=(null) db=(null) user=(null) host=(null) port=0 tables=[]"},
         {"entity references and character data sections",
-         "<DB><connection>" PROP("name", "a &amp; b &lt;c&gt; &quot;&apos;") PROP(
-             "driver", "<![CDATA[<x&y>]]>") "</connection></DB>",
+         "<DB><connection>" PROP("name", "a &amp; b &lt;c&gt; &quot;&apos;")
+             PROP("driver", "<![CDATA[<x&y>]]>") "</connection></DB>",
          "name=a & b <c> \"' driver=<x&y> db=(null) user=(null) host=(null) port=0 tables=[]"},
         {"a port that is no number reads as 0",
          "<DB><connection>" PROP("port", "eighty") "</connection><connection>" PROP(
@@ -575,12 +585,12 @@ TEST_F(ConnectionsFileTest, ReaderRules)
          "name=(null) driver=(null) db=(null) user=(null) host=(null) port=-1 tables=[]\n"
          "name=(null) driver=(null) db=(null) user=(null) host=(null) port=0 tables=[]"},
         {"a later table of a name replaces the fields; the name stands twice",
-         "<DB><connection>" TABLE("t", FIELD("a")) TABLE("t", FIELD("b") FIELD("c"))
-         "</connection></DB>",
+         "<DB><connection>" TABLE("t", FIELD("a"))
+             TABLE("t", FIELD("b") FIELD("c")) "</connection></DB>",
          "name=(null) driver=(null) db=(null) user=(null) host=(null) port=0 tables=[t:b,c|t:b,c]"},
         {"fields are found anywhere below their table",
-         "<DB><connection><table><group>" FIELD("deep") "</group>" PROP("name", "t") FIELD("f")
-         "</table></connection></DB>",
+         "<DB><connection><table><group>" FIELD("deep") "</group>" PROP("name", "t")
+             FIELD("f") "</table></connection></DB>",
          "name=(null) driver=(null) db=(null) user=(null) host=(null) port=0 tables=[t:deep,f]"},
         {"a table without a name property",
          "<DB><connection>" TABLE("", FIELD("f")) "</connection></DB>",
@@ -610,9 +620,8 @@ TEST_F(ConnectionsFileTest, ParseErrorIsReportedAndLoadsNothing)
     MessageCapture capture;
     project->loadConnections();
     EXPECT_TRUE(project->databaseConnections().isEmpty());
-    EXPECT_EQ(capture.texts(QtDebugMsg),
-              QStringList{QStringLiteral("Parse error: ") + message
-                          + QStringLiteral(" in line %1").arg(line)})
+    EXPECT_EQ(capture.texts(QtDebugMsg), QStringList{QStringLiteral("Parse error: ") + message +
+                                                     QStringLiteral(" in line %1").arg(line)})
         << capture.dump();
     EXPECT_EQ(line, 4);
 }
@@ -642,10 +651,10 @@ TEST_F(ConnectionsFileTest, NothingToLoadIsQuiet)
 TEST_F(ConnectionsFileTest, LoadingAppendsToTheList)
 {
     writeFile(QStringLiteral("conns.db"),
-              "<!DOCTYPE DB><DB version=\"1.0\"><connection>" PROP("name", "a")
-              "</connection><connection>" PROP("name", "b") "</connection></DB>");
-    DatabaseConnection *mine = add(*project, QStringLiteral("mine"), QString(), QString(),
-                                   QString(), QString(), 0);
+              "<!DOCTYPE DB><DB version=\"1.0\"><connection>" PROP(
+                  "name", "a") "</connection><connection>" PROP("name", "b") "</connection></DB>");
+    DatabaseConnection *mine =
+        add(*project, QStringLiteral("mine"), QString(), QString(), QString(), QString(), 0);
     project->setDatabaseDescription(QStringLiteral("conns.db"));
     project->loadConnections();
     project->loadConnections();

@@ -9,6 +9,7 @@
 #include "modalanswerer.h"
 #include "project.h"
 #include "projectaccess.h"
+#include "stdstrings.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,23 +27,14 @@ namespace {
 
 const char *const kDefaultConnection = QSqlDatabase::defaultConnection;
 
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
-std::string str(const QStringList &l)
-{
-    return str(QLatin1Char('[') + l.join(QLatin1String("|")) + QLatin1Char(']'));
-}
-
 class ConnectionTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        project = std::make_unique<Project>(path(QStringLiteral("shop.pro")), QStringLiteral("shop"));
+        project =
+            std::make_unique<Project>(path(QStringLiteral("shop.pro")), QStringLiteral("shop"));
     }
 
     void TearDown() override
@@ -121,9 +113,8 @@ TEST_F(ConnectionTest, OpensUnderItsRegistryNameAndRemoveTakesItOut)
          QString::fromLatin1(kDefaultConnection), QStringLiteral("(default)")},
         {"any other name is used as it is", QStringLiteral("sales"), QStringLiteral("sales"),
          QString::fromLatin1(kDefaultConnection)},
-        {"a name that differs from (default) in case is its own",
-         QStringLiteral("(Default)"), QStringLiteral("(Default)"),
-         QString::fromLatin1(kDefaultConnection)},
+        {"a name that differs from (default) in case is its own", QStringLiteral("(Default)"),
+         QStringLiteral("(Default)"), QString::fromLatin1(kDefaultConnection)},
     };
     runSql(QStringLiteral("shop.sqlite"), {QStringLiteral("CREATE TABLE t (a INTEGER)")});
     for (const RegistryCase &c : cases) {
@@ -447,7 +438,8 @@ struct WarningCase
 TEST_F(ConnectionTest, FailedRetryShowsTheWarningWhoseButtonsDecide)
 {
     const WarningCase cases[] = {
-        {"OK gives up", {QStringLiteral("accept"), QStringLiteral("&OK")},
+        {"OK gives up",
+         {QStringLiteral("accept"), QStringLiteral("&OK")},
          {QStringLiteral("DatabaseConnectionEditor"), QStringLiteral("QMessageBox")}},
         {"Cancel goes back to the editor",
          {QStringLiteral("accept"), QStringLiteral("&Cancel"), QStringLiteral("reject")},
@@ -461,7 +453,8 @@ TEST_F(ConnectionTest, FailedRetryShowsTheWarningWhoseButtonsDecide)
     };
     for (const WarningCase &c : cases) {
         SCOPED_TRACE(c.row);
-        auto conn = sqliteConnection(QStringLiteral("sales"), QStringLiteral("missing/shop.sqlite"));
+        auto conn =
+            sqliteConnection(QStringLiteral("sales"), QStringLiteral("missing/shop.sqlite"));
         const QSqlError expected = errorOpening(QStringLiteral("QSQLITE"), conn->databaseName);
         QList<ModalAnswerer::Answer> answers;
         QList<QWidget *> parents;
@@ -492,9 +485,9 @@ TEST_F(ConnectionTest, FailedRetryShowsTheWarningWhoseButtonsDecide)
             EXPECT_EQ(d.title, QStringLiteral("Connection"));
             EXPECT_EQ(d.text, QStringLiteral("Could not connect to the database.\n"
                                              "Press 'OK' to continue or 'Cancel' to specify "
-                                             "different\nconnection information.\n[")
-                                  + expected.driverText() + QLatin1Char('\n')
-                                  + expected.databaseText() + QStringLiteral("]\n"));
+                                             "different\nconnection information.\n[") +
+                                  expected.driverText() + QLatin1Char('\n') +
+                                  expected.databaseText() + QStringLiteral("]\n"));
             EXPECT_EQ(d.buttons, (QStringList{QStringLiteral("&OK"), QStringLiteral("&Cancel")}));
             EXPECT_EQ(d.defaultButton, 0);
             EXPECT_EQ(d.escapeButton, 1);
@@ -536,9 +529,9 @@ TEST_F(ConnectionTest, WarningTextsGoThroughTheApplicationsTranslation)
     EXPECT_EQ(box.title, QStringLiteral("{Connection}"));
     EXPECT_EQ(box.text, QStringLiteral("{Could not connect to the database.\n"
                                        "Press 'OK' to continue or 'Cancel' to specify "
-                                       "different\nconnection information.\n}[")
-                            + expected.driverText() + QLatin1Char('\n') + expected.databaseText()
-                            + QStringLiteral("]\n"));
+                                       "different\nconnection information.\n}[") +
+                            expected.driverText() + QLatin1Char('\n') + expected.databaseText() +
+                            QStringLiteral("]\n"));
     EXPECT_EQ(box.buttons, (QStringList{QStringLiteral("{&OK}"), QStringLiteral("{&Cancel}")}));
 }
 

@@ -12,6 +12,7 @@
 #include "scriptlanguage.h"
 #include "sourceeditor.h"
 #include "sourcefile.h"
+#include "stdstrings.h"
 #include "workspace.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,6 @@
 #include <map>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.isNull() ? std::string("<null>") : s.toStdString();
-}
 
 // Collects the warnings written while it lives.
 class WarningCapture
@@ -123,7 +119,7 @@ TEST_P(QualifiedNameTest, RunsFromTheNearestApplicationObject)
     for (const QString &n : c.applicationObjects)
         p.addObject(nodes.at(n));
 
-    EXPECT_EQ(str(p.qualifiedName(nodes.at(c.object))), str(c.expected));
+    EXPECT_EQ(strOrNull(p.qualifiedName(nodes.at(c.object))), strOrNull(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,8 +240,8 @@ TEST_F(LocationNoMainWindowTest, SourceFileOfTheProjectIsItsRelativePath)
     auto *sf = new SourceFile(path(QStringLiteral("lib/a.js")), false, project.get());
     auto *relative = new SourceFile(QStringLiteral("b.js"), false, project.get());
 
-    EXPECT_EQ(str(project->locationOfObject(sf)), "lib/a.js");
-    EXPECT_EQ(str(project->locationOfObject(relative)), "b.js");
+    EXPECT_EQ(strOrNull(project->locationOfObject(sf)), "lib/a.js");
+    EXPECT_EQ(strOrNull(project->locationOfObject(relative)), "b.js");
     EXPECT_TRUE(capture.warnings().isEmpty()) << str(capture.warnings().join('\n'));
 }
 
@@ -254,7 +250,7 @@ TEST_F(LocationNoMainWindowTest, ForeignSourceFileIsLookedUpAsAForm)
     QMap<QWidget *, QString> forms;
     ScopedFormsMap useMap(&forms);
     SourceFile foreign(path(QStringLiteral("lib/a.js")), false, nullptr);
-    EXPECT_EQ(str(project->locationOfObject(&foreign)), " [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(&foreign)), " [Source]");
 }
 
 struct FormsMapCase
@@ -287,7 +283,7 @@ TEST_P(FormsMapTest, WidgetLocationComesFromTheFormsMap)
     const qsizetype sizeBefore = forms.size();
     ScopedFormsMap useMap(&forms);
 
-    EXPECT_EQ(str(project->locationOfObject(&form)), str(c.expected));
+    EXPECT_EQ(strOrNull(project->locationOfObject(&form)), strOrNull(c.expected));
     EXPECT_EQ(forms.size(), sizeBefore) << "the lookup must not add to the map";
 }
 
@@ -304,7 +300,7 @@ TEST_F(LocationNoMainWindowTest, PlainObjectIsNotAFormWidget)
     QMap<QWidget *, QString> forms;
     ScopedFormsMap useMap(&forms);
     QObject plain;
-    EXPECT_EQ(str(project->locationOfObject(&plain)), " [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(&plain)), " [Source]");
 }
 
 TEST_F(LocationNoMainWindowTest, NullFormsMapWarnsAndGivesNull)
@@ -414,7 +410,7 @@ TEST_P(WorkspaceLocationTableTest, WindowThatShowsTheObjectAnswers)
     const WorkspaceCase &c = GetParam();
     ASSERT_EQ(mainWindow->workspace()->windowList().size(), 3) << "scene not set up";
     QObject *o = c.object(*this);
-    EXPECT_EQ(str(project->locationOfObject(o)), str(c.expected));
+    EXPECT_EQ(strOrNull(project->locationOfObject(o)), strOrNull(c.expected));
 }
 
 namespace {
@@ -462,31 +458,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WorkspaceLocationTest, EditorBoundToTheObjectAnswersWithItsForm)
 {
     openFormEditor(form2, form2->mainContainer());
-    EXPECT_EQ(str(project->locationOfObject(form2->mainContainer())), "Form2 [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(form2->mainContainer())), "Form2 [Source]");
 }
 
 TEST_F(WorkspaceLocationTest, UnboundEditorDoesNotAnswer)
 {
     SourceEditor *editor = openFormEditor(form2, form2->mainContainer());
     editor->unbind();
-    EXPECT_EQ(str(project->locationOfObject(form2->mainContainer())), "forms/b.ui [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(form2->mainContainer())), "forms/b.ui [Source]");
     // An editor of a source file, unbound: the file is still found as a member.
     util->sourceEditor()->unbind();
-    EXPECT_EQ(str(project->locationOfObject(util)), "lib/util.js");
+    EXPECT_EQ(strOrNull(project->locationOfObject(util)), "lib/util.js");
 }
 
 TEST_F(WorkspaceLocationTest, EditorBoundToAnotherObjectDoesNotAnswer)
 {
     openFormEditor(form2, form2->mainContainer());
     QWidget stray;
-    EXPECT_EQ(str(project->locationOfObject(&stray)), " [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(&stray)), " [Source]");
 }
 
 TEST_F(WorkspaceLocationTest, FirstAnsweringWindowInListOrderWins)
 {
     // Bound to a widget of Form1 but showing Form2: Form1 comes first.
     openFormEditor(form2, button);
-    EXPECT_EQ(str(project->locationOfObject(button)), "Form1 [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(button)), "Form1 [Source]");
 }
 
 TEST_F(WorkspaceLocationTest, EditorOfAFakeFormNamesTheApplicationObject)
@@ -496,15 +492,15 @@ TEST_F(WorkspaceLocationTest, EditorOfAFakeFormNamesTheApplicationObject)
     mainWindow->qWorkspace()->removeSubWindow(fakeWindow);
     openFormEditor(fakeWindow, &timer);
     ASSERT_FALSE(mainWindow->workspace()->windowList().contains(fakeWindow));
-    EXPECT_EQ(str(project->locationOfObject(&timer)), "timer [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(&timer)), "timer [Source]");
 }
 
 TEST_F(WorkspaceLocationTest, FakeFormOfARemovedObjectDoesNotAnswer)
 {
     project->removeObject(&timer);
     ASSERT_TRUE(mainWindow->workspace()->windowList().contains(fakeWindow));
-    EXPECT_EQ(str(project->locationOfObject(&timer)), " [Source]");
-    EXPECT_EQ(str(project->locationOfObject(fakeWindow->mainContainer())), " [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(&timer)), " [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(fakeWindow->mainContainer())), " [Source]");
 }
 
 TEST_F(WorkspaceLocationTest, UnnamedFormWindowStillAnswers)
@@ -516,14 +512,14 @@ TEST_F(WorkspaceLocationTest, UnnamedFormWindowStillAnswers)
     forms.insert(unnamed->mainContainer(), path(QStringLiteral("forms/c.ui")));
 
     // The window shows the widget: its (empty) name answers, not the map.
-    EXPECT_EQ(str(project->locationOfObject(unnamed->mainContainer())), " [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(unnamed->mainContainer())), " [Source]");
 }
 
 TEST_F(WorkspaceLocationTest, NullFormsMapStillLetsWindowsAnswer)
 {
     ScopedFormsMap noMap(nullptr);
     WarningCapture capture;
-    EXPECT_EQ(str(project->locationOfObject(button)), "Form1 [Source]");
+    EXPECT_EQ(strOrNull(project->locationOfObject(button)), "Form1 [Source]");
     EXPECT_TRUE(capture.warnings().isEmpty());
     EXPECT_TRUE(project->locationOfObject(form2->mainContainer()).isNull());
     EXPECT_EQ(capture.warnings().size(), 1);
@@ -597,8 +593,9 @@ TEST_P(InsertTest, AddsTheFunctionToTheMainSourceFile)
     for (int i = 0; i < files.size(); ++i) {
         const QString before = QString::fromUtf8(c.files.at(i).second);
         const QString expected = i == c.changed ? before + c.appended : before;
-        EXPECT_EQ(str(files.at(i)->text()), str(expected)) << str(c.files.at(i).first);
-        EXPECT_EQ(files.at(i)->isModified(), i == c.changed) << str(c.files.at(i).first);
+        EXPECT_EQ(strOrNull(files.at(i)->text()), strOrNull(expected))
+            << strOrNull(c.files.at(i).first);
+        EXPECT_EQ(files.at(i)->isModified(), i == c.changed) << strOrNull(c.files.at(i).first);
         EXPECT_EQ(files.at(i)->sourceEditor(), nullptr) << "no editor without showInEditor";
     }
     EXPECT_FALSE(ProjectTestAccess::modified(p)) << "the source file carries the change";
@@ -691,7 +688,7 @@ TEST_F(FunctionTest, WithoutLanguagePluginNothingHappens)
 
     p.addAndEditFunction(QStringLiteral("init(int)"), QString(), true);
 
-    EXPECT_EQ(str(files.at(0)->text()), str(QString::fromUtf8(mainText)));
+    EXPECT_EQ(strOrNull(files.at(0)->text()), strOrNull(QString::fromUtf8(mainText)));
     EXPECT_EQ(files.at(0)->sourceEditor(), nullptr) << "nothing is opened either";
 }
 
@@ -715,12 +712,13 @@ TEST_F(FunctionTest, OpenEditorIsRefreshedWithTheNewText)
     p.addAndEditFunction(QStringLiteral("init(int)"), QString(), false);
 
     EXPECT_EQ(editor->refreshCount(), 1);
-    EXPECT_EQ(str(editor->shownText()), str(QString::fromUtf8(mainText) + emptyFunction));
+    EXPECT_EQ(strOrNull(editor->shownText()),
+              strOrNull(QString::fromUtf8(mainText) + emptyFunction));
 
     // A function that exists leaves text and editor alone.
     p.addAndEditFunction(QStringLiteral("init(int)"), QString(), false);
     EXPECT_EQ(editor->refreshCount(), 1);
-    EXPECT_EQ(str(sf->text()), str(QString::fromUtf8(mainText) + emptyFunction));
+    EXPECT_EQ(strOrNull(sf->text()), strOrNull(QString::fromUtf8(mainText) + emptyFunction));
 }
 
 TEST_F(FunctionTest, ShowInEditorOpensTheEditorAtTheNewFunction)
@@ -731,8 +729,8 @@ TEST_F(FunctionTest, ShowInEditorOpensTheEditorAtTheNewFunction)
     p.addAndEditFunction(QStringLiteral("init(int)"), QString(), true);
 
     ASSERT_NE(sf->sourceEditor(), nullptr) << "the main window opens an editor";
-    EXPECT_EQ(str(sf->sourceEditor()->currentFunction()), "init");
-    EXPECT_EQ(str(sf->text()), str(QString::fromUtf8(mainText) + emptyFunction));
+    EXPECT_EQ(strOrNull(sf->sourceEditor()->currentFunction()), "init");
+    EXPECT_EQ(strOrNull(sf->text()), strOrNull(QString::fromUtf8(mainText) + emptyFunction));
 }
 
 TEST_F(FunctionTest, ShowInEditorForAnExistingFunction)
@@ -743,10 +741,10 @@ TEST_F(FunctionTest, ShowInEditorForAnExistingFunction)
 
     p.addAndEditFunction(QStringLiteral("init(int)"), QStringLiteral("{ }"), true);
 
-    EXPECT_EQ(str(sf->text()), str(QString::fromUtf8(text)));
+    EXPECT_EQ(strOrNull(sf->text()), strOrNull(QString::fromUtf8(text)));
     EXPECT_FALSE(sf->isModified());
     ASSERT_NE(sf->sourceEditor(), nullptr);
-    EXPECT_EQ(str(sf->sourceEditor()->currentFunction()), "init");
+    EXPECT_EQ(strOrNull(sf->sourceEditor()->currentFunction()), "init");
     EXPECT_EQ(sf->sourceEditor()->refreshCount(), 0);
 }
 
@@ -757,11 +755,11 @@ TEST_F(FunctionTest, WithoutMainWindowOnlyAnOpenEditorIsSet)
 
     p.addAndEditFunction(QStringLiteral("init(int)"), QString(), true);
     EXPECT_EQ(sf->sourceEditor(), nullptr) << "no main window to open one";
-    EXPECT_EQ(str(sf->text()), str(QString::fromUtf8(mainText) + emptyFunction));
+    EXPECT_EQ(strOrNull(sf->text()), strOrNull(QString::fromUtf8(mainText) + emptyFunction));
 
     SourceEditor editor;
     editor.setSourceFile(sf);
     p.addAndEditFunction(QStringLiteral("done()"), QString(), true);
-    EXPECT_EQ(str(editor.currentFunction()), "done");
+    EXPECT_EQ(strOrNull(editor.currentFunction()), "done");
     EXPECT_EQ(editor.refreshCount(), 1);
 }

@@ -15,6 +15,18 @@ inline std::string str(const QString &s)
     return s.toStdString();
 }
 
+// Where a null string and an empty one differ: a null string as "<null>".
+inline std::string strOrNull(const QString &s)
+{
+    return s.isNull() ? std::string("<null>") : s.toStdString();
+}
+
+// A list on one line, for a failure message: "[a|b|c]".
+inline std::string str(const QStringList &list)
+{
+    return str(QLatin1Char('[') + list.join(QLatin1Char('|')) + QLatin1Char(']'));
+}
+
 inline std::vector<std::string> strs(const QStringList &list)
 {
     std::vector<std::string> out;
