@@ -707,9 +707,11 @@ TEST_F(ProjectConnectionsTest, ListIsSharedNotOwned)
     auto *b = new DatabaseConnection(project.get());
     b->name = QStringLiteral("b");
 
-    QList<DatabaseConnection *> copy = project->databaseConnections();
-    copy.append(b);
-    EXPECT_EQ(project->databaseConnections().size(), 1) << "the result is a copy";
+    // A caller holding the result keeps the list it was given.
+    const QList<DatabaseConnection *> &held = project->databaseConnections();
+    project->addDatabaseConnection(b);
+    EXPECT_EQ(held, QList<DatabaseConnection *>{a}) << "the result is a copy";
+    ProjectTestAccess::databaseConnections(*project).removeLast();
 
     project->setDatabaseConnections(QList<DatabaseConnection *>{b});
     EXPECT_EQ(project->databaseConnections(), QList<DatabaseConnection *>{b});

@@ -517,13 +517,18 @@ TEST_P(AddObjectTest, SetObjectsAddsEachInOrderAndKeepsTheOthers)
     EXPECT_FALSE(ProjectTestAccess::modified(p));
 }
 
+// A caller that holds on to the list keeps the objects it was given, however
+// the project's list changes after.
 TEST_F(MembersTest, ObjectsIsACopy)
 {
     QObject a;
+    QObject b;
     project->addObject(&a);
-    QObjectList copy = project->objects();
-    copy.clear();
-    EXPECT_EQ(project->objects(), (QObjectList{&a}));
+    const QObjectList &held = project->objects();
+    project->addObject(&b);
+    project->removeObject(&a);
+    EXPECT_EQ(held, (QObjectList{&a}));
+    EXPECT_EQ(project->objects(), (QObjectList{&b}));
 }
 
 TEST_F(MembersTest, LookupsOfStrangers)

@@ -7,6 +7,7 @@
 #include "projectaccess.h"
 #include "scriptlanguage.h"
 #include "sourcefile.h"
+#include "stdstrings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,12 +105,17 @@ TEST_F(MainWindowTest, SetFileNameWithLoadClearsAndParses)
     EXPECT_TRUE(project.description().isEmpty()) << "not cleared";
 }
 
+// A caller that holds on to the result keeps the name it was given, whatever
+// the project's field becomes; a result bound to the field would follow it.
 TEST_F(MainWindowTest, FileNameReturnsCopies)
 {
     Project project(path(QStringLiteral("a.pro")), QStringLiteral("a"));
-    QString copy = project.fileName(false);
-    copy.append(QStringLiteral("x"));
-    EXPECT_EQ(project.fileName(false), path(QStringLiteral("a.pro")));
+    const QString &name = project.fileName(false);
+    const QString &userName = project.fileName(true);
+    ProjectTestAccess::fileName(project) = path(QStringLiteral("b.pro"));
+    ProjectTestAccess::singleProjectFileName(project) = path(QStringLiteral("b.pro"));
+    EXPECT_EQ(str(name), str(path(QStringLiteral("a.pro"))));
+    EXPECT_EQ(strOrNull(userName), "<null>");
 }
 
 // --- Path conversion ---
