@@ -3,6 +3,8 @@
 // the file when the model cannot write it.
 #include "toolfixture.h"
 
+#include "permissionsbind.h"
+
 #include <QFile>
 #include <QJsonArray>
 
@@ -258,9 +260,15 @@ TEST_F(ToolTest, CustomSettingIsReadBack)
 // message box, the command fails, and the file stays as it was.
 TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheWarning)
 {
+    if (geteuid() == 0) {
+        const std::string why = PermissionsBind::whyNoDropForExec();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+    }
     writeFile(QStringLiteral("p.pro"), oldFile);
     // Neither the file nor its directory can be written (a save may write
-    // beside the file and rename); nobody runs the tool when we are root.
+    // beside the file and rename), not even by root without the
+    // capabilities that pass over permissions.
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("p.pro")),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QFile::Permissions dirMode = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |

@@ -1,21 +1,22 @@
 #include "toolfixture.h"
 
+#include "permissionsbind.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <grp.h>
 #include <unistd.h>
 
 namespace {
 
 const char toolProgram[] = FORMPROJECT_TOOL;
 const int timeoutMs = 60000;
-const uid_t nobodyId = 65534;
+// What the child exits with when it could not drop the capabilities.
+const int dropFailedStatus = 126;
 
 } // namespace
 
@@ -58,16 +59,10 @@ ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &option
                              "FORMPROJECT_PASSWORD", "XDG_RUNTIME_DIR"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), tmp.path());
+    // Root keeps its identity, so that the tool is reachable wherever the
+    // checkout lives, and loses only what passes over file permissions.
     const bool dropPrivileges = options.unprivileged && geteuid() == 0;
-    const QString runtimeDir =
-        path(dropPrivileges ? QStringLiteral(".runtime-nobody") : QStringLiteral(".runtime"));
-    if (dropPrivileges && !QFileInfo::exists(runtimeDir)) {
-        QDir().mkdir(runtimeDir);
-        QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (chown(QFile::encodeName(runtimeDir).constData(), nobodyId, nobodyId) != 0)
-            ADD_FAILURE() << "cannot hand " << runtimeDir.toStdString() << " to nobody";
-    }
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral(".runtime")));
     for (auto it = options.environment.cbegin(); it != options.environment.cend(); ++it) {
         if (it.value().isNull())
             env.remove(it.key());
@@ -81,8 +76,8 @@ ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &option
     process.setStandardInputFile(QProcess::nullDevice());
     if (dropPrivileges) {
         process.setChildProcessModifier([] {
-            if (setgroups(0, nullptr) != 0 || setgid(nobodyId) != 0 || setuid(nobodyId) != 0)
-                _exit(126);
+            if (!PermissionsBind::dropForExec())
+                _exit(dropFailedStatus);
         });
     }
     ToolRun run;
@@ -97,6 +92,9 @@ ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &option
         run.error = QStringLiteral("killed after %1 ms").arg(timeoutMs);
     } else if (process.exitStatus() != QProcess::NormalExit) {
         run.error = QStringLiteral("crashed");
+    } else if (dropPrivileges && process.exitCode() == dropFailedStatus) {
+        run.error = QStringLiteral("could not drop the capabilities that pass over file "
+                                   "permissions before it started");
     } else {
         run.finished = true;
         run.exitCode = process.exitCode();

@@ -37,8 +37,9 @@ struct RunOptions
 {
     // Added to (or, with a null value, removed from) the child's environment.
     QMap<QString, QString> environment;
-    // When the tests run as root, run the child as the user nobody, so that
-    // file permissions bind it.
+    // When the tests run as root, run the child without the capabilities
+    // that pass over file permissions, so that they bind it (see
+    // PermissionsBind::whyNoDropForExec() for when it cannot).
     bool unprivileged = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,7 +22,42 @@ bool hasEffective(const __user_cap_data_struct *data, int cap)
     return data[CAP_TO_INDEX(cap)].effective & CAP_TO_MASK(cap);
 }
 
+const int permissionCapabilities[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+
 } // namespace
+
+bool PermissionsBind::dropForExec()
+{
+    // Root's capabilities after exec come from the bounding set; without it
+    // they would all be back.
+    for (int cap : permissionCapabilities) {
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+            return false;
+    }
+    __user_cap_header_struct h = header();
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
+    if (syscall(SYS_capget, &h, data) != 0)
+        return false;
+    for (int cap : permissionCapabilities) {
+        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
+        data[CAP_TO_INDEX(cap)].inheritable &= ~CAP_TO_MASK(cap);
+    }
+    h = header();
+    return syscall(SYS_capset, &h, data) == 0;
+}
+
+std::string PermissionsBind::whyNoDropForExec()
+{
+    __user_cap_header_struct h = header();
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
+    if (syscall(SYS_capget, &h, data) != 0)
+        return std::string("capget: ") + std::strerror(errno);
+    if (!hasEffective(data, CAP_SETPCAP))
+        return "without CAP_SETPCAP a child cannot drop the capabilities that pass over file "
+               "permissions";
+    return std::string();
+}
 
 PermissionsBind::PermissionsBind()
 {
@@ -34,7 +70,7 @@ PermissionsBind::PermissionsBind()
         return;
     __user_cap_data_struct bound[_LINUX_CAPABILITY_U32S_3];
     std::memcpy(bound, saved_, sizeof bound);
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    for (int cap : permissionCapabilities)
         bound[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
     h = header();
     if (syscall(SYS_capset, &h, bound) != 0) {

@@ -5,7 +5,8 @@
 // still change those files' modes. Capabilities are per thread: only the
 // test's own thread is bound. access(), and with it QFileInfo::isReadable()
 // and isWritable(), still answers root by its permitted capabilities, so
-// code that asks before it opens is not bound this way.
+// code that asks before it opens is not bound this way. A program that the
+// test starts is bound through dropForExec().
 //
 //   TEST_F(X, WriteProtectedFile) {
 //       PermissionsBind bind;
@@ -23,6 +24,15 @@
 class PermissionsBind
 {
 public:
+    // For a child process between fork and exec, and async-signal-safe:
+    // takes the two capabilities out of every set of the process, the
+    // bounding set included, so that what it executes lacks them too, even
+    // as root. False when it cannot.
+    static bool dropForExec();
+    // Why dropForExec() would fail here (the capability that allows it is
+    // missing), or empty.
+    static std::string whyNoDropForExec();
+
     PermissionsBind();
     ~PermissionsBind();
     PermissionsBind(const PermissionsBind &) = delete;
