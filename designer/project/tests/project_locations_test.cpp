@@ -88,7 +88,8 @@ struct QualifiedNameCase
 
 void PrintTo(const QualifiedNameCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": objects " << quotedList(c.applicationObjects) << ", object "
+        << quoted(c.object);
 }
 
 class QualifiedNameTest : public ProjectFixture,
@@ -150,7 +151,7 @@ struct LookAlikeCase
 
 void PrintTo(const LookAlikeCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": a " << c.probeClass << " named " << quoted(c.probeName);
 }
 
 class HasParentObjectTest : public ProjectFixture,
@@ -263,7 +264,8 @@ struct FormsMapCase
 
 void PrintTo(const FormsMapCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": stored path " << quoted(c.storedPath)
+        << (c.inMap ? ", in the forms map" : ", not in the forms map");
 }
 
 class FormsMapTest : public ProjectFixture, public ::testing::WithParamInterface<FormsMapCase>
@@ -389,7 +391,7 @@ struct WorkspaceCase
 
 void PrintTo(const WorkspaceCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": expected " << quoted(c.expected);
 }
 
 class WorkspaceLocationTableTest : public WorkspaceLocationTest,
@@ -571,9 +573,20 @@ struct InsertCase
     QString appended; // what it receives
 };
 
+// The files' names, each with its text.
+std::string insertCaseFiles(const InsertCase &c)
+{
+    std::string out = "[";
+    for (const auto &file : c.files)
+        out += (out.size() > 1 ? ", " : "") + quoted(file.first) + ": " +
+               quoted(file.second.constData());
+    return out + ']';
+}
+
 void PrintTo(const InsertCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": signature " << quoted(c.signature) << ", body " << quoted(c.body)
+        << ", files " << insertCaseFiles(c);
 }
 
 class InsertTest : public FunctionTest, public ::testing::WithParamInterface<InsertCase>

@@ -82,7 +82,9 @@ struct RefusedRemoval
 
 void PrintTo(const RefusedRemoval &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << (c.member ? ": a member" : ": not a member")
+        << (c.closeAllowed ? ", may close" : ", refuses to close")
+        << (c.modifiedBefore ? ", modified before" : ", unmodified before");
 }
 
 class RefusedRemovalTest : public ProjectFixture,
@@ -235,7 +237,7 @@ struct FindCase
 
 void PrintTo(const FindCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": file name " << quoted(c.fileName) << ", ignoring file " << c.skip;
 }
 
 class FindTest : public ProjectFixture, public ::testing::WithParamInterface<FindCase>

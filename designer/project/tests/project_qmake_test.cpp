@@ -188,7 +188,7 @@ struct PeerCase
 
 void PrintTo(const PeerCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": text " << quoted(c.text) << ", expected error " << quoted(c.error);
 }
 
 class QmakePeerHarness : public ProjectQmakeTest, public testing::WithParamInterface<PeerCase>

@@ -64,7 +64,8 @@ struct SingleValueCase
 
 void PrintTo(const SingleValueCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": language before " << quoted(c.languageBefore) << ", text "
+        << quoted(c.text);
 }
 
 class SingleValuedKeywords : public ProjectReaderTest,
@@ -125,7 +126,7 @@ struct FormsCase
 
 void PrintTo(const FormsCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << quoted(c.text);
 }
 
 class FormStatements : public ProjectReaderTest, public testing::WithParamInterface<FormsCase>
@@ -178,7 +179,7 @@ struct SourcesCase
 
 void PrintTo(const SourcesCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": language " << quoted(c.language) << ", text " << quoted(c.text);
 }
 
 class SourceStatements : public ProjectReaderTest, public testing::WithParamInterface<SourcesCase>

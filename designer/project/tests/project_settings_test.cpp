@@ -8,6 +8,7 @@
 #include "project.h"
 #include "projectaccess.h"
 #include "projectsettingsinterface.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ std::string describe(const Map &map)
 {
     std::string out = "{";
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out += " " + it.key().toStdString() + " -> " + testing::PrintToString(it.value().toStdString());
+        out += " " + it.key().toStdString() + " -> " +
+               testing::PrintToString(it.value().toStdString());
     return out + " }";
 }
 
@@ -80,13 +82,17 @@ struct Accessor
     Map &(*field)(Project &);
 };
 
-void PrintTo(const Accessor &a, std::ostream *os) { *os << a.name; }
+void PrintTo(const Accessor &a, std::ostream *os)
+{
+    *os << a.name;
+}
 
 const Accessor accessors[] = {
     {"config", &Project::config, &Project::setConfig, &ProjectTestAccess::configs},
     {"libs", &Project::libs, &Project::setLibs, &ProjectTestAccess::libs},
     {"defines", &Project::defines, &Project::setDefines, &ProjectTestAccess::defines},
-    {"includePath", &Project::includePath, &Project::setIncludePath, &ProjectTestAccess::includePaths},
+    {"includePath", &Project::includePath, &Project::setIncludePath,
+     &ProjectTestAccess::includePaths},
     {"customSetting", &Project::customSetting, &Project::setCustomSetting,
      &ProjectTestAccess::customSettings},
 };
@@ -137,7 +143,8 @@ TEST_P(PlainSetter, StoresWithoutTouchingModified)
     EXPECT_EQ(spy.count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigLibsDefines, PlainSetter, testing::ValuesIn(accessors, accessors + 3),
+INSTANTIATE_TEST_SUITE_P(ConfigLibsDefines, PlainSetter,
+                         testing::ValuesIn(accessors, accessors + 3),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct IncludePathCase
@@ -149,7 +156,11 @@ struct IncludePathCase
     bool marksModified;
 };
 
-void PrintTo(const IncludePathCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const IncludePathCase &c, std::ostream *os)
+{
+    *os << c.name << (c.present ? ": stored " + quoted(c.stored) : std::string(": none stored"))
+        << ", set to " << quoted(c.value);
+}
 
 class SetIncludePath : public SettingsTest, public testing::WithParamInterface<IncludePathCase>
 {
@@ -169,7 +180,8 @@ TEST_P(SetIncludePath, MarksModifiedOnlyOnChange)
     EXPECT_EQ(modified(), c.marksModified);
     EXPECT_EQ(spy.count(), 0) << "the flag is set directly, without the signal";
     ASSERT_TRUE(paths.contains(QStringLiteral("unix"))) << "the lookup inserts the scope";
-    EXPECT_EQ(paths.value(QStringLiteral("unix")), QString::fromUtf8(c.marksModified ? c.value : c.stored));
+    EXPECT_EQ(paths.value(QStringLiteral("unix")),
+              QString::fromUtf8(c.marksModified ? c.value : c.stored));
 }
 
 const IncludePathCase includePathCases[] = {
@@ -214,7 +226,10 @@ struct ReadCase
     Entries expected; // the four scopes
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name << ": " << c.setting << " in " << quoted(c.contents);
+}
 
 class ReadPlatformSettings : public SettingsTest, public testing::WithParamInterface<ReadCase>
 {
@@ -233,19 +248,32 @@ TEST_P(ReadPlatformSettings, OverwritesTheFourScopes)
 }
 
 const ReadCase readCases[] = {
-    {"ConfigSample", "CONFIG\t+= qt warn_on release\n\nwin32:CONFIG\t+= console\n\n", "CONFIG",
+    {"ConfigSample",
+     "CONFIG\t+= qt warn_on release\n\nwin32:CONFIG\t+= console\n\n",
+     "CONFIG",
      {{"(all)", "qt warn_on release"}, {"win32", "console"}, {"unix", ""}, {"mac", ""}}},
-    {"ContinuationLinesJoined", "LIBS\t+= -la \\\n\t-lb\n", "LIBS",
+    {"ContinuationLinesJoined",
+     "LIBS\t+= -la \\\n\t-lb\n",
+     "LIBS",
      {{"(all)", "-la -lb"}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
-    {"AllScopes", "DEFINES += A\nwin32:DEFINES += W\nunix:DEFINES += U  X\nmac:DEFINES = M\n", "DEFINES",
+    {"AllScopes",
+     "DEFINES += A\nwin32:DEFINES += W\nunix:DEFINES += U  X\nmac:DEFINES = M\n",
+     "DEFINES",
      {{"(all)", "A"}, {"win32", "W"}, {"unix", "U X"}, {"mac", "M"}}},
     // With blanks around the ':' the scope no longer joins the keyword into
     // one word, so the bare keyword finds the statement too.
-    {"BlanksInsideScope", "win32 : LIBS += a.lib\n", "LIBS",
+    {"BlanksInsideScope",
+     "win32 : LIBS += a.lib\n",
+     "LIBS",
      {{"(all)", "a.lib"}, {"win32", "a.lib"}, {"unix", ""}, {"mac", ""}}},
-    {"BraceBlockIgnored", "unix {\n  INCLUDEPATH += /x\n}\n", "INCLUDEPATH",
+    {"BraceBlockIgnored",
+     "unix {\n  INCLUDEPATH += /x\n}\n",
+     "INCLUDEPATH",
      {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
-    {"NoStatement", "FORMS = a.ui\n", "SOURCES", {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
+    {"NoStatement",
+     "FORMS = a.ui\n",
+     "SOURCES",
+     {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadPlatformSettings, testing::ValuesIn(readCases),
@@ -262,7 +290,20 @@ struct WriteCase
     const char *written;
 };
 
-void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.name; }
+// Scope to value, as the row gives them.
+std::string entriesText(const Entries &entries)
+{
+    std::string out = "{";
+    for (const auto &[scope, value] : entries)
+        out += (out.size() > 1 ? ", " : "") + quoted(scope) + ": " + quoted(value);
+    return out + '}';
+}
+
+void PrintTo(const WriteCase &c, std::ostream *os)
+{
+    *os << c.name << ": " << c.setting << " = " << entriesText(c.map)
+        << (c.languagePlugin ? ", with the language plug-in" : "");
+}
 
 class WritePlatformSettings : public SettingsTest, public testing::WithParamInterface<WriteCase>
 {
@@ -286,13 +327,23 @@ TEST_P(WritePlatformSettings, AppendsOneStatementPerScope)
 const Entries fourScopes = {{"(all)", "a"}, {"win32", "w"}, {"unix", "u"}, {"mac", "m"}};
 
 const WriteCase writeCases[] = {
-    {"ConfigSample", "CONFIG", {{"(all)", "qt warn_on release"}, {"win32", "console"}}, false,
+    {"ConfigSample",
+     "CONFIG",
+     {{"(all)", "qt warn_on release"}, {"win32", "console"}},
+     false,
      "CONFIG\t+= qt warn_on release\n\nwin32:CONFIG\t+= console\n\n"},
     {"ScopeOrderNotMapOrder", "LIBS", fourScopes, false,
      "LIBS\t+= a\n\nwin32:LIBS\t+= w\n\nunix:LIBS\t+= u\n\nmac:LIBS\t+= m\n\n"},
-    {"EmptyValueNotWritten", "DEFINES", {{"(all)", ""}, {"unix", "U"}, {"mac", ""}}, false,
+    {"EmptyValueNotWritten",
+     "DEFINES",
+     {{"(all)", ""}, {"unix", "U"}, {"mac", ""}},
+     false,
      "unix:DEFINES\t+= U\n\n"},
-    {"ScopeOutsideTheFour", "LIBS", {{"linux", "-lx"}, {"(all)", "-la"}}, false, "LIBS\t+= -la\n\n"},
+    {"ScopeOutsideTheFour",
+     "LIBS",
+     {{"linux", "-lx"}, {"(all)", "-la"}},
+     false,
+     "LIBS\t+= -la\n\n"},
     {"NothingToWrite", "INCLUDEPATH", {}, false, ""},
     {"SourcesWithPlugin", "SOURCES", fourScopes, true,
      "win32:SOURCES\t+= w\n\nunix:SOURCES\t+= u\n\nmac:SOURCES\t+= m\n\n"},
@@ -311,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WritePlatformSettings, testing::ValuesIn(writeCa
 TEST_F(SettingsTest, ContinuationLinesWrittenBackOnOneLine)
 {
     Map map;
-    project->readPlatformSettings(QStringLiteral("LIBS\t+= -la \\\n\t-lb\n"), QStringLiteral("LIBS"), map);
+    project->readPlatformSettings(QStringLiteral("LIBS\t+= -la \\\n\t-lb\n"),
+                                  QStringLiteral("LIBS"), map);
     QString text;
     project->writePlatformSettings(text, QStringLiteral("LIBS"), map);
     EXPECT_EQ(text, QStringLiteral("LIBS\t+= -la -lb\n\n"));
@@ -327,7 +379,10 @@ struct RemoveCase
     const char *kept;
 };
 
-void PrintTo(const RemoveCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RemoveCase &c, std::ostream *os)
+{
+    *os << c.name << ": " << c.setting << " in " << quoted(c.contents);
+}
 
 class RemovePlatformSettings : public SettingsTest, public testing::WithParamInterface<RemoveCase>
 {
@@ -345,10 +400,12 @@ const RemoveCase removeCases[] = {
     {"ScopedBeforeUnscoped", "win32:LIBS\t+= a.lib\n\nLIBS\t+= -lb\n\n", "LIBS", "\n\n"},
     {"UnscopedBeforeScoped", "LIBS\t+= -lb\n\nwin32:LIBS\t+= a.lib\n\n", "LIBS", "\n\n"},
     {"AllFourScopes",
-     "mac:CONFIG += m\nCONFIG += qt \\\n\tthread\nunix:CONFIG += x11\nwin32:CONFIG += console\nFORMS = a.ui\n",
+     "mac:CONFIG += m\nCONFIG += qt \\\n\tthread\nunix:CONFIG += x11\nwin32:CONFIG += "
+     "console\nFORMS = a.ui\n",
      "CONFIG", "FORMS = a.ui\n"},
     {"OnlyFirstStatement", "DEFINES += A\nDEFINES += B\n", "DEFINES", "DEFINES += B\n"},
-    {"BraceBlockKept", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n"},
+    {"BraceBlockKept", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS",
+     "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n"},
     {"Absent", "FORMS = a.ui\n", "HEADERS", "FORMS = a.ui\n"},
 };
 
@@ -365,7 +422,11 @@ struct UpdateCase
     bool reloads;
 };
 
-void PrintTo(const UpdateCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const UpdateCase &c, std::ostream *os)
+{
+    *os << c.name << (c.withManager ? ": with a plug-in manager" : ": without a plug-in manager")
+        << ", plug-in language " << quoted(c.pluginLanguage);
+}
 
 class UpdateCustomSettings : public SettingsTest, public testing::WithParamInterface<UpdateCase>
 {
@@ -389,7 +450,8 @@ TEST_P(UpdateCustomSettings, ReloadsKeysFromLanguagePlugin)
     if (c.reloads) {
         EXPECT_EQ(keys, (QStringList{QStringLiteral("RUNTIME"), QStringLiteral("EXTRA")}));
         EXPECT_TRUE(ProjectTestAccess::customSettings(*project).isEmpty());
-        for (const QString &k : {QStringLiteral("OLD"), QStringLiteral("RUNTIME"), QStringLiteral("EXTRA")})
+        for (const QString &k :
+             {QStringLiteral("OLD"), QStringLiteral("RUNTIME"), QStringLiteral("EXTRA")})
             EXPECT_TRUE(project->customSetting(k).isEmpty()) << k.toStdString();
         EXPECT_EQ(settings.queries(), 1);
     } else {

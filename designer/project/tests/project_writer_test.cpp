@@ -74,7 +74,8 @@ struct NewProjectCase
 
 void PrintTo(const NewProjectCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": language " << quoted(c.language)
+        << (c.onlyProjectFile ? ", only the project file" : ", everything");
 }
 
 class NewProjectFile : public ProjectWriterTest, public testing::WithParamInterface<NewProjectCase>
@@ -253,7 +254,7 @@ struct OldFileCase
 
 void PrintTo(const OldFileCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": old file " << quoted(c.old);
 }
 
 class OldProjectFile : public ProjectWriterTest, public testing::WithParamInterface<OldFileCase>

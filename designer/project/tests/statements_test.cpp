@@ -2,6 +2,7 @@
 // check of remove_statement and parse_multiline_part against a model of
 // texts built from the statement grammar.
 #include "statements.h"
+#include "stdstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,10 @@ struct MultilineCase
     int start;
 };
 
-void PrintTo(const MultilineCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const MultilineCase &c, std::ostream *os)
+{
+    *os << c.name << ": key " << quoted(c.key) << " in " << quoted(c.contents);
+}
 
 class ParseMultilinePart : public testing::TestWithParam<MultilineCase>
 {
@@ -76,18 +80,27 @@ const MultilineCase multilineCases[] = {
     {"ValueAtEndOfText", "LIBS = a b", "LIBS", {"a", "b"}, 0},
     {"LoneBackslashDropped", "LIBS = a \\ b\n", "LIBS", {"a", "b"}, 0},
     {"BackslashThenBlanksContinues", "LIBS = a \\  \n\tb\n", "LIBS", {"a", "b"}, 0},
-    {"BackslashAgainstValueThenBlanksContinues", "IMAGES = a.png\\ \t\n\tb.png\n", "IMAGES",
-     {"a.png", "b.png"}, 0},
+    {"BackslashAgainstValueThenBlanksContinues",
+     "IMAGES = a.png\\ \t\n\tb.png\n",
+     "IMAGES",
+     {"a.png", "b.png"},
+     0},
     {"BackslashThenCommentDoesNotContinue", "LIBS = a \\ #x\n\tb\n", "LIBS", {"a", "x"}, 0},
     {"ContinuationOntoEmptyLineEnds", "LIBS = a \\\n\nFORMS = x\n", "LIBS", {"a"}, 0},
     {"AssignWithoutBlanks", "CONFIG+=qt\n", "CONFIG", {"qt"}, 0},
     {"TextBeforeAssignIgnored", "LIBS junk\n+= a\n", "LIBS", {"a"}, 0},
     {"NoAssignAtAll", "LIBS a b\n", "LIBS", {}, 0},
-    {"AllValueCharacters", "V = a.b/c_d\\e\"f'g=h$i-j(k)l:m+n,o~p{q}r@s\n", "V",
-     {"a.b/c_d\\e\"f'g=h$i-j(k)l:m+n,o~p{q}r@s"}, 0},
+    {"AllValueCharacters",
+     "V = a.b/c_d\\e\"f'g=h$i-j(k)l:m+n,o~p{q}r@s\n",
+     "V",
+     {"a.b/c_d\\e\"f'g=h$i-j(k)l:m+n,o~p{q}r@s"},
+     0},
     {"OtherCharactersSeparate", "V = a;b*c!d<e\n", "V", {"a", "b", "c", "d", "e"}, 0},
-    {"NonAsciiLettersAndDigits", "V = \xc3\xa4\xe6\x97\xa5\xd9\xa3 x\n", "V",
-     {"\xc3\xa4\xe6\x97\xa5\xd9\xa3", "x"}, 0},
+    {"NonAsciiLettersAndDigits",
+     "V = \xc3\xa4\xe6\x97\xa5\xd9\xa3 x\n",
+     "V",
+     {"\xc3\xa4\xe6\x97\xa5\xd9\xa3", "x"},
+     0},
     {"CommentLineEndBreaksWord", "FOO#note\nLIBS = x\n", "LIBS", {"x"}, 9},
     {"WordDoesNotSpanComment", "LIB#note\nS = x\n", "LIBS", {}, -1},
     {"IndentationCountsInStart", "  LIBS = x\n", "LIBS", {"x"}, 0},
@@ -116,7 +129,10 @@ struct PartCase
     const char *result;
 };
 
-void PrintTo(const PartCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PartCase &c, std::ostream *os)
+{
+    *os << c.name << ": " << quoted(c.text);
+}
 
 class ParsePart : public testing::TestWithParam<PartCase>
 {
@@ -155,7 +171,10 @@ struct RemoveCase
     const char *result;
 };
 
-void PrintTo(const RemoveCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RemoveCase &c, std::ostream *os)
+{
+    *os << c.name << ": key " << quoted(c.key) << " in " << quoted(c.contents);
+}
 
 class RemoveContents : public testing::TestWithParam<RemoveCase>
 {
@@ -214,7 +233,8 @@ const RemoveCase removeStatementCases[] = {
     {"FirstOccurrenceScoped", "win32:LIBS\t+= a.lib\nLIBS\t+= -lb\n", "LIBS",
      "win32:LIBS\t+= a.lib\nLIBS\t+= -lb\n"},
     {"FirstOccurrenceInComment", "# LIBS below\nLIBS += x\n", "LIBS", "# LIBS below\nLIBS += x\n"},
-    {"InsideOpenBlock", "unix {\nLIBS += x\n}\nLIBS += y\n", "LIBS", "unix {\nLIBS += x\n}\nLIBS += y\n"},
+    {"InsideOpenBlock", "unix {\nLIBS += x\n}\nLIBS += y\n", "LIBS",
+     "unix {\nLIBS += x\n}\nLIBS += y\n"},
     {"Absent", "FORMS = a\n", "LIBS", "FORMS = a\n"},
     {"EmptyKeyCutsNothing", "LIBS += x\n", "", "LIBS += x\n"},
 };
@@ -256,7 +276,10 @@ public:
 
 private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
-    template <typename T, size_t N> const T &oneOf(const T (&pool)[N]) { return pool[pick(0, N - 1)]; }
+    template <typename T, size_t N> const T &oneOf(const T (&pool)[N])
+    {
+        return pool[pick(0, N - 1)];
+    }
 
     Item randomItem()
     {
@@ -286,19 +309,20 @@ private:
         Item item{Item::Block, {}, {}, {}};
         // Unindented inside the block, a statement starts a line and only the
         // braces keep remove_statement off it.
-        item.text = std::string(oneOf(scopes)) + " {\n" + (pick(0, 1) ? "  " : "") + inner.text + "}\n";
+        item.text =
+            std::string(oneOf(scopes)) + " {\n" + (pick(0, 1) ? "  " : "") + inner.text + "}\n";
         return item;
     }
 
     Item statement()
     {
-        static const char *const keywords[] = {"CONFIG",     "LIBS",        "DEFINES",
-                                               "SOURCES",    "HEADERS",     "FORMS",
-                                               "win32:LIBS", "unix:CONFIG", "mac:DEFINES",
-                                               "LIBS_PRIVATE"};
+        static const char *const keywords[] = {
+            "CONFIG", "LIBS",       "DEFINES",     "SOURCES",     "HEADERS",
+            "FORMS",  "win32:LIBS", "unix:CONFIG", "mac:DEFINES", "LIBS_PRIVATE"};
         static const char *const operators[] = {"\t= ", "\t+= ", " = ", "+=", " += "};
-        static const char *const values[] = {"a.ui",  "-lfoo", "$(QTDIR)/lib", "QT_DLL", "X=1",
-                                             "\"q\"", "~/x",   "f+g,h",        "@y",     "main.cpp"};
+        static const char *const values[] = {"a.ui", "-lfoo",   "$(QTDIR)/lib", "QT_DLL",
+                                             "X=1",  "\"q\"",   "~/x",          "f+g,h",
+                                             "@y",   "main.cpp"};
         // Joiners between two values; both scanners read on over every one.
         static const char *const joiners[] = {" ", " \\\n\t", "\\\n\t", " \\  \n\t"};
 
@@ -324,8 +348,8 @@ private:
 std::vector<std::string> modelValues(const std::vector<Item> &items, const std::string &key)
 {
     for (const Item &item : items) {
-        if ((item.kind == Item::Statement || item.kind == Item::Indented)
-            && item.keyword.compare(0, key.size(), key) == 0)
+        if ((item.kind == Item::Statement || item.kind == Item::Indented) &&
+            item.keyword.compare(0, key.size(), key) == 0)
             return item.values;
     }
     return {};
@@ -339,7 +363,8 @@ int modelRemoved(const std::vector<Item> &items, const std::string &key)
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].text.find(key) == std::string::npos)
             continue;
-        const bool cut = items[i].kind == Item::Statement && items[i].text.compare(0, key.size(), key) == 0;
+        const bool cut =
+            items[i].kind == Item::Statement && items[i].text.compare(0, key.size(), key) == 0;
         return cut ? int(i) : -1;
     }
     return -1;
@@ -347,15 +372,17 @@ int modelRemoved(const std::vector<Item> &items, const std::string &key)
 
 TEST(StatementGrammar, RemoveThenParseFindsNextStatement)
 {
-    const char *const keys[] = {"LIBS", "CONFIG", "DEFINES", "FORMS", "win32:LIBS", "unix:CONFIG", "HEADERS"};
+    const char *const keys[] = {"LIBS",       "CONFIG",      "DEFINES", "FORMS",
+                                "win32:LIBS", "unix:CONFIG", "HEADERS"};
     for (unsigned seed = 1; seed <= 3000; ++seed) {
         GrammarText grammar(seed);
         const std::string key = keys[seed % std::size(keys)];
         const std::string before = grammar.text();
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", key " + key + ", text "
-                     + testing::PrintToString(before));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", key " + key + ", text " +
+                     testing::PrintToString(before));
 
-        ASSERT_EQ(toStd(parse_multiline_part(QString::fromStdString(before), QString::fromStdString(key))),
+        ASSERT_EQ(toStd(parse_multiline_part(QString::fromStdString(before),
+                                             QString::fromStdString(key))),
                   modelValues(grammar.items, key));
 
         QString contents = QString::fromStdString(before);
@@ -369,7 +396,8 @@ TEST(StatementGrammar, RemoveThenParseFindsNextStatement)
             expected += item.text;
         ASSERT_EQ(contents.toStdString(), expected) << "only the removed statement may change";
 
-        ASSERT_EQ(toStd(parse_multiline_part(contents, QString::fromStdString(key))), modelValues(rest, key))
+        ASSERT_EQ(toStd(parse_multiline_part(contents, QString::fromStdString(key))),
+                  modelValues(rest, key))
             << "after the removal the next statement of the key is found";
     }
 }
@@ -380,12 +408,13 @@ TEST(StatementGrammar, RemoveThenParseFindsNextStatement)
 
 TEST(ParseMultilineParts, SameAsOnePassPerKey)
 {
-    const char *const pieces[] = {"LIBS", "win32", "unix", "mac", ":", " ", "\t", "\n", "\\",
-                                  "\\\n", "=", "+=", "{", "}", "#note", "LI", "BS", "CONFIG",
-                                  "x.cpp", "-lm", "win32 : LIBS", "unix:LIBS", "mac:CONFIG"};
-    const QStringList keys = {QStringLiteral("LIBS"),       QStringLiteral("win32:LIBS"),
-                              QStringLiteral("unix:LIBS"),  QStringLiteral("mac:LIBS"),
-                              QStringLiteral("CONFIG"),     QString(),
+    const char *const pieces[] = {
+        "LIBS",  "win32", "unix",         "mac",       ":",         " ",     "\t", "\n", "\\",
+        "\\\n",  "=",     "+=",           "{",         "}",         "#note", "LI", "BS", "CONFIG",
+        "x.cpp", "-lm",   "win32 : LIBS", "unix:LIBS", "mac:CONFIG"};
+    const QStringList keys = {QStringLiteral("LIBS"),        QStringLiteral("win32:LIBS"),
+                              QStringLiteral("unix:LIBS"),   QStringLiteral("mac:LIBS"),
+                              QStringLiteral("CONFIG"),      QString(),
                               QStringLiteral("unix:CONFIG"), QStringLiteral("LIBS")};
     std::mt19937 rng(20261220);
     for (int round = 0; round < 5000; ++round) {
@@ -398,8 +427,7 @@ TEST(ParseMultilineParts, SameAsOnePassPerKey)
         ASSERT_EQ(all.size(), keys.size());
         for (qsizetype k = 0; k < keys.size(); ++k)
             ASSERT_EQ(toStd(all.at(k)), toStd(parse_multiline_part(contents, keys.at(k))))
-                << "key " << keys.at(k).toStdString() << ", text "
-                << testing::PrintToString(text);
+                << "key " << keys.at(k).toStdString() << ", text " << testing::PrintToString(text);
     }
 }
 

@@ -3,6 +3,8 @@
 // and a failed login fails the command at once instead of asking.
 #include "toolfixture.h"
 
+#include "stdstrings.h"
+
 #include "pg/testserver.h"
 
 #include <QJsonArray>
@@ -101,7 +103,9 @@ struct LoginRow
 // Names the row in test listings.
 void PrintTo(const LoginRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name
+        << (row.setPassword ? ": password " + quoted(row.password)
+                            : std::string(": no password variable"));
 }
 
 class PgLoginTest : public PgCatalogTest, public ::testing::WithParamInterface<LoginRow>

@@ -3,6 +3,8 @@
 // from the environment and is never written anywhere.
 #include "toolfixture.h"
 
+#include "stdstrings.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QSqlDatabase>
@@ -243,7 +245,8 @@ struct CatalogErrorRow
 // Names the row in test listings.
 void PrintTo(const CatalogErrorRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name << ": driver " << quoted(row.driver) << ", database " << quoted(row.database)
+        << ", catalog p.pro " << quotedList(row.arguments);
 }
 
 class CatalogErrorTest : public ConnectionTest,

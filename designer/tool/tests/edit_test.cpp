@@ -3,6 +3,8 @@
 // the file when the model cannot write it.
 #include "toolfixture.h"
 
+#include "stdstrings.h"
+
 #include "permissionsbind.h"
 
 #include <QFile>
@@ -144,7 +146,7 @@ struct MemberErrorRow
 // Names the row in test listings.
 void PrintTo(const MemberErrorRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name << ": arguments " << quotedList(row.arguments);
 }
 
 class MemberErrorTest : public ToolTest, public ::testing::WithParamInterface<MemberErrorRow>
@@ -192,7 +194,7 @@ struct SetRow
 // Names the row in test listings.
 void PrintTo(const SetRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name << ": set p.pro " << quotedList(row.arguments);
 }
 
 class SetTest : public ToolTest, public ::testing::WithParamInterface<SetRow>

@@ -2,6 +2,8 @@
 // summary.
 #include "toolfixture.h"
 
+#include "stdstrings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -18,9 +20,19 @@ struct ShowRow
 };
 
 // Names the row in test listings.
+// The files' names, each with its contents.
+std::string showRowFiles(const ShowRow &row)
+{
+    std::string out = "[";
+    for (const auto &file : row.files)
+        out += (out.size() > 1 ? ", " : "") + quoted(file.first) + ": " +
+               quoted(file.second.constData());
+    return out + ']';
+}
+
 void PrintTo(const ShowRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name << ": options " << quotedList(row.options) << ", files " << showRowFiles(row);
 }
 
 class ShowJsonTest : public ToolTest, public ::testing::WithParamInterface<ShowRow>
@@ -231,7 +243,7 @@ struct MissingRow
 // Names the row in test listings.
 void PrintTo(const MissingRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name << ": " << quoted(row.command);
 }
 
 class MissingProjectTest : public ToolTest, public ::testing::WithParamInterface<MissingRow>

@@ -1,6 +1,8 @@
 // Help and usage errors: what a user sees before any project is touched.
 #include "toolfixture.h"
 
+#include "stdstrings.h"
+
 namespace {
 
 const QByteArray projectText = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\n# kept\n";
@@ -15,7 +17,7 @@ struct HelpRow
 // Names the row in test listings.
 void PrintTo(const HelpRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name << ": arguments " << quotedList(row.arguments);
 }
 
 class HelpTest : public ToolTest, public ::testing::WithParamInterface<HelpRow>
@@ -90,7 +92,7 @@ struct UsageRow
 // Names the row in test listings.
 void PrintTo(const UsageRow &row, std::ostream *os)
 {
-    *os << row.name;
+    *os << row.name << ": arguments " << quotedList(row.arguments);
 }
 
 class UsageErrorTest : public ToolTest, public ::testing::WithParamInterface<UsageRow>
