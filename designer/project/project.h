@@ -26,7 +26,7 @@ class QWidget;
 class Project : public QObject
 {
     Q_OBJECT
-    // Tests reach the fields through this; see tests/support/projectaccess.h.
+    // Tests reach the fields through this; see designer/testsupport/projectaccess.h.
     friend struct ProjectTestAccess;
     // The command-line tool reads the member lists and settings maps, which
     // have no accessors, through this; see designer/tool/projectinspector.h.
