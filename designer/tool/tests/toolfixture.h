@@ -40,6 +40,10 @@ struct RunOptions
     // When the tests run as root, run the child as the user nobody, so that
     // file permissions bind it.
     bool unprivileged = false;
+    // When the tests run as root, run the child as root through setpriv
+    // without the capabilities that pass over file permissions and
+    // ownership, so that permissions bind it wherever the checkout lives.
+    bool withoutFileCapabilities = false;
 };
 
 class ToolTest : public TempDirTest
