@@ -7,9 +7,14 @@
 #include "unownedmembers.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QOpenGLContext>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,26 @@ namespace {
 
 QTemporaryDir *home;
 QTemporaryDir *scratch;
+
+// Rejects every modal dialog once its event loop runs: a save that fails
+// warns, and no one is there to answer.
+class DialogRejecter : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<QDialog *>(watched)) {
+                QPointer<QDialog> guard(dialog);
+                QTimer::singleShot(0, dialog, [guard] {
+                    if (guard)
+                        guard->reject();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -40,8 +65,14 @@ void start(int *argc, char ***argv)
     qputenv("HOME", QFile::encodeName(home->path()));
     // Kept for the whole run, as the designer keeps them.
     new QApplication(*argc, *argv);
+    qApp->installEventFilter(new DialogRejecter);
     MetaDataBase::registerBuiltInLanguages();
     new MainWindow(false);
+    // A warning box gives the main window a native window, whose destructor
+    // asks for the current GL context. Asked once now, its thread-local
+    // storage is made before the handler below is registered, and so is
+    // destroyed after it runs, not before.
+    QOpenGLContext::currentContext();
     std::atexit([] {
         delete MainWindow::self;
         delete scratch;

@@ -1,6 +1,7 @@
 #include "sourcefile.h"
 
 #include "project.h"
+#include "regularfile.h"
 #include "sourceeditor.h"
 
 #include <QFile>
@@ -10,9 +11,9 @@
 SourceFile::SourceFile(const QString &fileName, bool temp, Project *project)
     : QObject(nullptr), fn(fileName), temp(temp), pro(project)
 {
-    QFile file(absFileName());
-    if (!fn.isEmpty() && file.open(QIODevice::ReadOnly))
-        txt = QString::fromUtf8(file.readAll());
+    QByteArray bytes;
+    if (!fn.isEmpty() && readRegularFile(absFileName(), &bytes, &readErr) == RegularFileRead::Read)
+        txt = QString::fromUtf8(bytes);
     if (pro)
         pro->addSourceFile(this);
 }

@@ -15,8 +15,8 @@ class SourceFile : public QObject
     Q_OBJECT
 public:
     // Reads the text of fileName, resolved against the project's directory,
-    // when that file exists; registers itself with project (addSourceFile)
-    // when project is not null.
+    // when that file exists and is a regular file (see readError());
+    // registers itself with project (addSourceFile) when project is not null.
     SourceFile(const QString &fileName, bool temp, Project *project);
     ~SourceFile() override;
 
@@ -28,6 +28,9 @@ public:
     bool isTemp() const { return temp; }
 
     QString text() const { return txt; }
+    // Why the file, though there, was not read ("a FIFO, not a regular
+    // file"); empty when it was read or is missing.
+    QString readError() const { return readErr; }
     // Replaces the text and marks the file modified.
     void setText(const QString &text);
 
@@ -54,6 +57,7 @@ private:
     bool temp;
     Project *pro;
     QString txt;
+    QString readErr;
     bool modified = false;
     bool closeAllowed = true;
     int writes = 0;

@@ -4,13 +4,21 @@
 
 #include "databaseconnection.h"
 
+#include "regularfile.h"
+
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -19,8 +27,13 @@ QString makeIndent(int level)
     return QString(4 * level, QLatin1Char(' '));
 }
 
+// Real files are five levels deep. The DOM reader takes time that grows
+// with the square of the depth, so a deeper file is refused before it.
+const int maxDepth = 64;
+
 // Character data for an element body. Names come from database servers and
-// may hold anything; these three are the ones that would change the markup.
+// may hold anything XML can carry: these three would change the markup, and
+// a carriage return written as it stands would read back as a line feed.
 QString escapedText(const QString &value)
 {
     QString out;
@@ -32,6 +45,8 @@ QString escapedText(const QString &value)
             out += QLatin1String("&lt;");
         else if (c == QLatin1Char('>'))
             out += QLatin1String("&gt;");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("&#13;");
         else
             out += c;
     }
@@ -49,8 +64,8 @@ QDomElement loadSingleProperty(QDomElement element, const QString &key)
 {
     QDomElement child = element.firstChild().toElement();
     while (!child.isNull()) {
-        if (child.tagName() == QLatin1String("property")
-            && child.attribute(QStringLiteral("name")) == key)
+        if (child.tagName() == QLatin1String("property") &&
+            child.attribute(QStringLiteral("name")) == key)
             return child;
         child = child.nextSibling().toElement();
     }
@@ -114,22 +129,174 @@ DatabaseConnection *readConnection(const QDomElement &element, Project *project)
     return conn;
 }
 
+// Whether the elements of text nest deeper than maxDepth, found in one
+// streaming pass. Ill-formed text is left to the DOM reader to report.
+bool nestsTooDeep(const QByteArray &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
+
+// Parses a connections file. False with *error (and *line, 0 when there is
+// none) when it is no well-formed XML or nests too deeply.
+bool parseConnectionsText(const QByteArray &text, QDomDocument *doc, QString *error, int *line)
+{
+    *line = 0;
+    if (nestsTooDeep(text)) {
+        *error = QStringLiteral("elements nested deeper than %1 levels").arg(maxDepth);
+        return false;
+    }
+    int column = 0;
+    return bool(doc->setContent(text, error, line, &column));
+}
+
+// What stands at the path a save would replace or remove.
+enum class Existing { Absent, ConnectionsFile, Other };
+
+struct ExistingFile
+{
+    Existing kind = Existing::Absent;
+    QString target;        // the path to replace: a symbolic link resolved once
+    FileIdentity identity; // of target, for ConnectionsFile
+    QString why;           // for Other
+};
+
+// Looks at the file a save would replace or remove: only a missing file or
+// a well-formed document whose root element is DB may go.
+ExistingFile examine(const QString &path)
+{
+    ExistingFile found;
+    found.target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        found.target = info.canonicalFilePath();
+        if (found.target.isEmpty()) {
+            found.kind = Existing::Other;
+            found.why = QStringLiteral("a symbolic link to nothing");
+            return found;
+        }
+    }
+    QByteArray bytes;
+    QString why;
+    switch (readRegularFile(found.target, &bytes, &why, defaultMaxBytes(), &found.identity)) {
+    case RegularFileRead::Missing:
+        found.kind = Existing::Absent;
+        return found;
+    case RegularFileRead::Refused:
+        found.kind = Existing::Other;
+        found.why = why;
+        return found;
+    case RegularFileRead::Read:
+        break;
+    }
+    QDomDocument doc;
+    int line = 0;
+    if (!parseConnectionsText(bytes, &doc, &why, &line)) {
+        found.kind = Existing::Other;
+        found.why = QStringLiteral("not a database connections file (") + why + QLatin1Char(')');
+        return found;
+    }
+    const QString root = doc.documentElement().tagName();
+    if (root != QLatin1String("DB")) {
+        found.kind = Existing::Other;
+        found.why = QStringLiteral("not a database connections file (its root element is <") +
+                    root + QStringLiteral(">)");
+        return found;
+    }
+    found.kind = Existing::ConnectionsFile;
+    return found;
+}
+
+// Whether target still is the file examine() found, or still missing.
+bool unchangedSince(const ExistingFile &found)
+{
+    FileIdentity now;
+    if (!identityOf(found.target, &now))
+        return found.kind == Existing::Absent;
+    return found.kind == Existing::ConnectionsFile && now == found.identity;
+}
+
+// The first value of the connections that the file cannot hold, or null.
+QString unstorableValue(const QList<DatabaseConnection *> &connections)
+{
+    for (const DatabaseConnection *c : connections) {
+        QStringList values{c->name, c->driver, c->databaseName, c->userName, c->hostName};
+        for (const QString &table : c->tables) {
+            values.append(table);
+            values += c->fields.value(table);
+        }
+        for (const QString &v : std::as_const(values))
+            if (!DatabaseConnection::isStorable(v))
+                return v;
+    }
+    return QString();
+}
+
+// Escapes what a message cannot show as it stands.
+QString visible(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xFFFE)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 void Project::saveConnections()
 {
+    lastConnectionsSave_ = ConnectionsSave::Untouched;
+    connectionsSaveError_.clear();
+    // Every way out that leaves the disk as it was, with the reason.
+    const auto fail = [this](const QString &path, const QString &why) {
+        lastConnectionsSave_ = ConnectionsSave::Failed;
+        connectionsSaveError_ = path + QStringLiteral(": ") + why;
+        modified_ = true;
+        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
+                             QStringLiteral("Couldn't write database connections file ") +
+                                 connectionsSaveError_,
+                             QMessageBox::Ok);
+    };
+
     if (databaseConnections_.isEmpty()) {
         if (!databaseDescription_.isEmpty()) {
             const QString path = makeAbsolute(databaseDescription_);
             // Its connections never reached us; removing it would lose them.
             if (path == unreadableConnectionsFile_) {
-                qDebug("Keeping the database connections file %s: it could not be read, "
-                       "so the project has no connections to replace it with",
-                       qPrintable(path));
+                fail(path, QStringLiteral("it could not be read when the project was loaded, "
+                                          "so it is kept"));
                 return;
             }
-            if (QFile::exists(path))
-                QFile::remove(path);
+            const ExistingFile found = examine(path);
+            if (found.kind == Existing::Other) {
+                fail(path, found.why + QStringLiteral("; it is kept"));
+                return;
+            }
+            if (found.kind == Existing::ConnectionsFile) {
+                // unlink() removes a symbolic link swapped in meanwhile, never
+                // what it points to.
+                if (!unchangedSince(found)) {
+                    fail(path, QStringLiteral("it changed while it was checked; it is kept"));
+                    return;
+                }
+                if (::unlink(QFile::encodeName(found.target).constData()) != 0) {
+                    fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+                    return;
+                }
+                lastConnectionsSave_ = ConnectionsSave::Removed;
+            }
         }
         databaseDescription_ = QStringLiteral("");
         modified_ = true;
@@ -138,13 +305,33 @@ void Project::saveConnections()
 
     if (databaseDescription_.isEmpty())
         setDatabaseDescription(QFileInfo(fileName(false)).baseName() + QLatin1String(".db"));
+    const QString path = makeAbsolute(databaseDescription_);
+
+    const QString unstorable = unstorableValue(databaseConnections_);
+    if (!unstorable.isNull()) {
+        fail(path, QStringLiteral("the name or value \"") + visible(unstorable) +
+                       QStringLiteral("\" holds a character the file cannot hold"));
+        return;
+    }
+    if (path == unreadableConnectionsFile_) {
+        fail(path, QStringLiteral("it could not be read when the project was loaded, so its "
+                                  "connections would be lost"));
+        return;
+    }
+    const ExistingFile found = examine(path);
+    if (found.kind == Existing::Other) {
+        fail(path, found.why + QStringLiteral("; it is kept"));
+        return;
+    }
 
     // Written beside and renamed into place, so that a failed write leaves
-    // the previous file as it was.
-    const QString path = makeAbsolute(databaseDescription_);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // the previous file as it was. The rename replaces a symbolic link
+    // swapped in meanwhile instead of writing through it.
+    QSaveFile file(found.target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        fail(path, file.errorString());
         return;
+    }
     QTextStream ts(&file);
     ts.setEncoding(QStringConverter::Utf8);
     ts << "<!DOCTYPE DB><DB version=\"1.0\">\n";
@@ -152,43 +339,75 @@ void Project::saveConnections()
         writeConnection(ts, *conn);
     ts << "</DB>\n";
     ts.flush();
-    if (ts.status() != QTextStream::Ok)
+    if (ts.status() != QTextStream::Ok || !file.flush() || ::fsync(file.handle()) != 0) {
+        const QString why = file.errorString();
         file.cancelWriting();
-    if (file.commit() && path == unreadableConnectionsFile_)
-        unreadableConnectionsFile_.clear();
+        fail(path, why.isEmpty() ? QStringLiteral("the file could not be written") : why);
+        return;
+    }
+    if (!unchangedSince(found)) {
+        file.cancelWriting();
+        fail(path, QStringLiteral("it changed while it was written; it is kept"));
+        return;
+    }
+    if (!file.commit()) {
+        fail(path, file.errorString());
+        return;
+    }
+    lastConnectionsSave_ = ConnectionsSave::Written;
 }
 
 void Project::loadConnections()
 {
+    connectionsLoadError_.clear();
     if (databaseDescription_.isEmpty())
         return;
     const QString path = makeAbsolute(databaseDescription_);
-    QFile file(path);
-    if (!file.exists())
+    QByteArray bytes;
+    QString why;
+    switch (readRegularFile(path, &bytes, &why)) {
+    case RegularFileRead::Missing:
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    case RegularFileRead::Refused:
         unreadableConnectionsFile_ = path;
+        connectionsLoadError_ = path + QStringLiteral(": ") + why;
         return;
+    case RegularFileRead::Read:
+        break;
     }
 
     QDomDocument doc;
     QString error;
     int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, &error, &line, &column)) {
+    if (!parseConnectionsText(bytes, &doc, &error, &line)) {
         qDebug("Parse error: %s in line %d", qPrintable(error), line);
         unreadableConnectionsFile_ = path;
-        file.close();
+        connectionsLoadError_ =
+            path + QStringLiteral(": not a database connections file (") + error + QLatin1Char(')');
         return;
     }
     if (path == unreadableConnectionsFile_)
         unreadableConnectionsFile_.clear();
 
-    // The document type declaration is no child, so this is the DB element
-    // of a well-formed file; its name and version are not checked.
-    const QDomElement root = doc.firstChild().toElement();
+    // The root element, whatever comes before it (an XML declaration, a
+    // comment); its name and version are not checked.
+    const QDomElement root = doc.documentElement();
     const QDomNodeList connections = root.elementsByTagName(QStringLiteral("connection"));
     for (int i = 0; i < connections.count(); ++i)
         databaseConnections_.append(readConnection(connections.item(i).toElement(), this));
-    file.close();
+}
+
+Project::ConnectionsSave Project::lastConnectionsSave() const
+{
+    return lastConnectionsSave_;
+}
+
+QString Project::connectionsSaveError() const
+{
+    return connectionsSaveError_;
+}
+
+QString Project::connectionsLoadError() const
+{
+    return connectionsLoadError_;
 }

@@ -36,8 +36,8 @@ int askAfterFailedRetry(QWidget *parent, const QSqlError &error)
     QMessageBox box(QMessageBox::Warning, QApplication::tr("Connection"),
                     QApplication::tr("Could not connect to the database.\n"
                                      "Press 'OK' to continue or 'Cancel' to specify different\n"
-                                     "connection information.\n")
-                        + QLatin1Char('[') + errorDetails(error) + QLatin1String("]\n"),
+                                     "connection information.\n") +
+                        QLatin1Char('[') + errorDetails(error) + QLatin1String("]\n"),
                     QMessageBox::NoButton, parent);
     QPushButton *ok = box.addButton(QApplication::tr("&OK"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QApplication::tr("&Cancel"), QMessageBox::RejectRole);
@@ -149,18 +149,52 @@ bool DatabaseConnection::refreshCatalog()
         return true;
     if (!open(true))
         return false;
-    tables = sqlDatabase.tables(QSql::TableType(QSql::Tables | QSql::Views));
+    // A name the connections file cannot hold would make the file
+    // unreadable, and with it every connection in it.
+    leftOutOfCatalog.clear();
+    tables.clear();
     fields.clear();
-    for (const QString &table : std::as_const(tables)) {
+    const QStringList served = sqlDatabase.tables(QSql::TableType(QSql::Tables | QSql::Views));
+    for (const QString &table : served) {
+        if (!isStorable(table)) {
+            leftOutOfCatalog.append(table);
+            continue;
+        }
+        tables.append(table);
         const QSqlRecord record = tableRecord(sqlDatabase, table);
         QStringList names;
         names.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            names.append(record.fieldName(i));
+        for (int i = 0; i < record.count(); ++i) {
+            const QString field = record.fieldName(i);
+            if (isStorable(field))
+                names.append(field);
+            else
+                leftOutOfCatalog.append(table + QLatin1Char('.') + field);
+        }
         fields.insert(table, names);
     }
     catalogLoaded = true;
     sqlDatabase.close();
+    return true;
+}
+
+bool DatabaseConnection::isStorable(const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= value.size() || !QChar::isLowSurrogate(value.at(i + 1).unicode()))
+                return false;
+            ++i;
+            continue;
+        }
+        if (QChar::isLowSurrogate(c))
+            return false;
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return false;
+    }
     return true;
 }
 

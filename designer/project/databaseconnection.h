@@ -28,8 +28,14 @@ public:
     void close();
     // Takes the SQL connection out of the registry.
     void remove();
-    // Reads tables and fields from the server, once.
+    // Reads tables and fields from the server, once. A table or field whose
+    // name the connections file cannot hold (see isStorable) is left out and
+    // listed in leftOutOfCatalog.
     bool refreshCatalog();
+    // Whether the connections file can hold value: XML 1.0 carries no
+    // control character but tab, line feed and carriage return, no lone
+    // surrogate and neither U+FFFE nor U+FFFF.
+    static bool isStorable(const QString &value);
     // The interface object, created on the first call; owned.
     DesignerDatabaseImpl *iFace();
 
@@ -44,6 +50,8 @@ public:
     int port;
     QStringList tables;
     QMap<QString, QStringList> fields;
+    // What the last refreshCatalog() left out: "table" or "table.field".
+    QStringList leftOutOfCatalog;
     // The SQL layer's handle: invalid (detached) until open() and after
     // remove(); valid and open or closed otherwise.
     QSqlDatabase sqlDatabase;

@@ -97,6 +97,10 @@ public:
 
     // Loads the project file named by the file name.
     void parse();
+    // Why the last parse() read nothing from a project file that is there
+    // (say, "a FIFO, not a regular file"); empty when it read the file or
+    // found none.
+    QString projectFileError() const;
     // Saves the project; with onlyProjectFile false the connections, source
     // files and forms first.
     void save(bool onlyProjectFile = false);
@@ -154,8 +158,28 @@ public:
 
     // --- Database connections file ---
 
+    // What the last saveConnections() did with the file DBFILE names.
+    enum class ConnectionsSave {
+        Untouched, // not saved yet, or no file to write or remove
+        Written,   // the file now holds the project's connections
+        Removed,   // the project has none, and the file it named is gone
+        Failed,    // nothing changed on disk; see connectionsSaveError()
+    };
+
+    // Writes the connections to the file DBFILE names, or removes that file
+    // when there are none. Only a missing file or a database connections
+    // file is replaced or removed: anything else at that path, a file that
+    // could not be read on load, or a value the file format cannot hold
+    // fails the save with a warning, leaves the disk as it was and marks the
+    // project modified.
     void saveConnections();
     void loadConnections();
+    ConnectionsSave lastConnectionsSave() const;
+    // Why the last saveConnections() failed, naming the file; else empty.
+    QString connectionsSaveError() const;
+    // Why the last loadConnections() loaded nothing from a file that is
+    // there, naming the file; else empty.
+    QString connectionsLoadError() const;
 
 signals:
     void projectModified();
@@ -197,8 +221,12 @@ private:
     QString singleProjectFileName_;
     bool isCpp_;
     // The connections file that could not be read, as an absolute path: a
-    // later save must not delete it for want of connections.
+    // later save must neither delete it nor write over it.
     QString unreadableConnectionsFile_;
+    QString projectFileError_;
+    ConnectionsSave lastConnectionsSave_ = ConnectionsSave::Untouched;
+    QString connectionsSaveError_;
+    QString connectionsLoadError_;
 };
 
 #endif

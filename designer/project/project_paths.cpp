@@ -7,6 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Numbers the temporary project directories of this process; never reset.
@@ -57,12 +64,90 @@ bool isInsideNamedTempDir(const QString &dir)
     return false;
 }
 
-// Deletes the plain, non-hidden files of dir; failures are ignored.
-void removeFilesOf(const QDir &dir)
+// The root of the temporary projects is private to its user, as a careful
+// tool treats ~/.ssh: made with mode 0700, and refused unless it is a
+// directory (no symbolic link) of the user's that no one else may write.
+// Anyone who could write there could plant links for the project's writes.
+bool privateRoot(const QString &root, QString *why)
 {
-    const QStringList files = dir.entryList(QDir::Files);
-    for (const QString &file : files)
-        QFile::remove(dir.filePath(file));
+    const QByteArray name = QFile::encodeName(root);
+    if (::mkdir(name.constData(), 0700) == 0)
+        return true;
+    if (errno != EEXIST) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("not a directory");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("owned by another user");
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *why = QStringLiteral("writable by others");
+        return false;
+    }
+    return true;
+}
+
+// Creates the temporary project's directory afresh: one that is there
+// already may hold what someone else put there.
+bool freshDirectory(const QString &dir, QString *why)
+{
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0)
+        return true;
+    *why = errno == EEXIST ? QStringLiteral("exists already")
+                           : QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// Deletes the non-hidden entries of the directory open as dirFd that are no
+// directories, and, when images is true, the directory "images" with its
+// own such entries. A symbolic link is removed itself, never followed, as
+// rm -r does. Failures are ignored.
+void removeEntriesAt(int dirFd, bool images)
+{
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0)
+        return;
+    DIR *dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    QList<QByteArray> files;
+    bool hasImages = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue;
+        struct stat st;
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode))
+            files.append(name);
+        else if (images && name == "images")
+            hasImages = true;
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : std::as_const(files))
+        ::unlinkat(dirFd, name.constData(), 0);
+    if (hasImages) {
+        const int imagesFd =
+            ::openat(dirFd, "images", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (imagesFd >= 0) {
+            removeEntriesAt(imagesFd, false);
+            ::close(imagesFd);
+            ::unlinkat(dirFd, "images", AT_REMOVEDIR);
+        }
+    }
 }
 
 // The user's file as an absolute path. A relative name means a file in the
@@ -116,8 +201,8 @@ void Project::setFileName(const QString &fileName, bool doClear)
         projectName_ = fileName_;
     } else {
         const QString root = homeDirectory() + QLatin1String("/.xsp");
-        if (!QFileInfo::exists(root))
-            QDir().mkdir(root);
+        QString why;
+        const bool rootUsable = privateRoot(root, &why);
         if (sameString(fileName, singleProjectFileName_))
             return;
         singleProjectFileName_ = fileName;
@@ -126,13 +211,20 @@ void Project::setFileName(const QString &fileName, bool doClear)
         const QString base = baseNameOf(fileName);
         const QString tempDir =
             root + QLatin1Char('/') + QString::number(n) + QLatin1String("tmp_") + base;
-        namedTempDirs().append(tempDir);
-        fileName_ = tempDir + QLatin1Char('/') + base + QLatin1String(".pro");
-        // A directory of this name may be left over from an earlier run.
-        removeTempProject();
-        if (iface && iface->supportsFeature(LanguageInterface::SingleProjectFeature)) {
-            fileName_ = iface->loadSingleProject(userFileAbsolute(singleProjectFileName_), tempDir);
-            projectName_ = makeAbsolute(singleProjectFileName_);
+        if (!rootUsable || !freshDirectory(tempDir, &why)) {
+            // Without a directory of its own the project has no file: it
+            // then loads, writes and removes nothing.
+            qWarning("Not using the temporary project %s: %s",
+                     qPrintable(rootUsable ? tempDir : root), qPrintable(why));
+            fileName_ = QString();
+        } else {
+            namedTempDirs().append(tempDir);
+            fileName_ = tempDir + QLatin1Char('/') + base + QLatin1String(".pro");
+            if (iface && iface->supportsFeature(LanguageInterface::SingleProjectFeature)) {
+                fileName_ =
+                    iface->loadSingleProject(userFileAbsolute(singleProjectFileName_), tempDir);
+                projectName_ = makeAbsolute(singleProjectFileName_);
+            }
         }
     }
 
@@ -182,13 +274,13 @@ void Project::removeTempProject()
     if (!singleProjectMode())
         return;
     const QString path = QFileInfo(fileName_).path();
-    QDir dir(path);
-    if (fileName_.isEmpty() || !dir.exists() || !isInsideNamedTempDir(path))
+    if (fileName_.isEmpty() || !QDir(path).exists() || !isInsideNamedTempDir(path))
         return;
-    removeFilesOf(dir);
-    if (dir.exists(QStringLiteral("images"))) {
-        removeFilesOf(QDir(dir.filePath(QStringLiteral("images"))));
-        dir.rmdir(QStringLiteral("images"));
-    }
-    QDir().rmdir(dir.absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    const int dirFd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    removeEntriesAt(dirFd, true);
+    ::close(dirFd);
+    ::rmdir(name.constData());
 }

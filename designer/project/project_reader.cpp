@@ -76,7 +76,8 @@ bool imagesDirectory(const QString &projectFile, QStringList *names)
 void Project::parse()
 {
     QString contents;
-    if (!readProjectFileText(fileName_, &contents))
+    projectFileError_.clear();
+    if (!readProjectFileText(fileName_, &contents, &projectFileError_))
         return;
 
     projectName_ = QFileInfo(fileName_).baseName();
@@ -138,4 +139,9 @@ void Project::parse()
         modified_ = true;
     for (const QString &image : qAsConst(images))
         pixmapCollection_->load(image);
+}
+
+QString Project::projectFileError() const
+{
+    return projectFileError_;
 }

@@ -101,6 +101,9 @@ void Project::save(bool onlyProjectFile)
     bool anyFileModified = false;
     if (!onlyProjectFile) {
         saveConnections();
+        // It has shown its warning; the project stays modified.
+        if (lastConnectionsSave_ == ConnectionsSave::Failed)
+            return;
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
             if (!anyFileModified && sf->isModified())
                 anyFileModified = true;

@@ -1,5 +1,7 @@
 #include "projectfiletext.h"
 
+#include "regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,13 +10,15 @@
 
 #include <unistd.h>
 
-bool readProjectFileText(const QString &fileName, QString *text)
+bool readProjectFileText(const QString &fileName, QString *text, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString why;
+    if (readRegularFile(fileName, &bytes, &why) != RegularFileRead::Read) {
+        if (error)
+            *error = why;
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
     QStringDecoder decode(QStringConverter::System);
     QString decoded = decode(bytes);
     // A file in another 8-bit encoding would otherwise come back with its

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "databaseconnection.h"
+
 #include <QList>
 
 namespace {
@@ -115,7 +117,9 @@ const QList<CommandSpec> &commands()
              "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
              "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
              "setting from its scope. DBFILE needs a database connection: a project\n"
-             "saved without any deletes the file DBFILE names."),
+             "saved without any removes the connections file DBFILE names and the\n"
+             "DBFILE line. Only a database connections file is ever replaced or\n"
+             "removed; any other file there fails the save."),
          2,
          2,
          {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),
@@ -153,9 +157,11 @@ const QList<CommandSpec> &commands()
          QStringLiteral("read tables and fields from the database"),
          QStringLiteral("Open the connection named NAME (or each connection), read its tables,\n"
                         "views and fields from the database, print them and save the connections\n"
-                        "file. A password is taken from the environment variable\n"
-                        "FORMPROJECT_PASSWORD; it is never printed or stored. The SQLite driver\n"
-                        "creates an empty database for a file that does not exist."),
+                        "file. The password for NAME is taken from the environment variable\n"
+                        "FORMPROJECT_PASSWORD; it is never printed or stored, and never sent to\n"
+                        "a connection not named: without NAME each connection is opened without\n"
+                        "a password, and one that needs a password is skipped and named. The\n"
+                        "SQLite driver creates an empty database for a file that does not exist."),
          0,
          1,
          {},
@@ -278,6 +284,15 @@ QString checkInvocation(const CommandSpec &c, const Invocation &inv)
     if (!problem.isNull())
         return problem;
 
+    if (c.name == QLatin1String("add-connection")) {
+        QStringList values{inv.arguments.value(0)};
+        for (const char *o : {"--driver", "--database", "--user", "--host"})
+            values.append(inv.value(QLatin1String(o)));
+        for (const QString &v : std::as_const(values))
+            if (!DatabaseConnection::isStorable(v))
+                return c.name + QStringLiteral(": a value holds a control character that the "
+                                               "connections file cannot hold");
+    }
     if (inv.has(QStringLiteral("--port"))) {
         bool ok = false;
         inv.value(QStringLiteral("--port")).toInt(&ok);

@@ -34,7 +34,7 @@ QStringList distinct(const QStringList &names)
 
 int showProject(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Read);
     if (!p)
         return ExitFailure;
     if (inv.flags.contains(QStringLiteral("--json")))
@@ -56,14 +56,14 @@ int newProject(ToolHost &host, const Invocation &inv)
 
 int resaveProject(ToolHost &host, const Invocation &inv)
 {
-    if (!host.openExisting(inv.file))
+    if (!host.openExisting(inv.file, ToolHost::Access::Change))
         return ExitFailure;
     return saved(host);
 }
 
 int addForms(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     const QStringList names = distinct(inv.arguments);
@@ -80,7 +80,7 @@ int addForms(ToolHost &host, const Invocation &inv)
 
 int removeForms(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     QList<FormFile *> forms;
@@ -104,7 +104,7 @@ int removeForms(ToolHost &host, const Invocation &inv)
 
 int addSources(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     const QStringList names = distinct(inv.arguments);
@@ -114,14 +114,20 @@ int addSources(ToolHost &host, const Invocation &inv)
             return ExitFailure;
         }
     }
-    for (const QString &name : names)
-        new SourceFile(name, false, p); // registers itself; the project owns it
+    for (const QString &name : names) {
+        const auto *sf = new SourceFile(name, false, p); // registers itself; the project owns it
+        if (!sf->readError().isEmpty()) {
+            printError(sf->absFileName() + QStringLiteral(": cannot read the source file: ") +
+                       sf->readError());
+            return ExitFailure;
+        }
+    }
     return saved(host);
 }
 
 int removeSources(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     QList<SourceFile *> sources;
@@ -145,7 +151,7 @@ int removeSources(ToolHost &host, const Invocation &inv)
 
 int setSetting(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     const QString setting = inv.arguments.at(0);
@@ -164,28 +170,29 @@ int setSetting(ToolHost &host, const Invocation &inv)
         p->setTemplate(value);
     else if (setting == QLatin1String("LANGUAGE"))
         p->setLanguage(value);
-    else if (setting == QLatin1String("DBFILE")) {
-        // Saved without connections, the project deletes the file that
-        // DBFILE names: that would be the file just named.
-        if (p->databaseConnections().isEmpty()) {
-            printError(QStringLiteral("set: DBFILE: the project has no database connections, and "
-                                      "saving it would delete that file; add a connection first"));
-            return ExitFailure;
-        }
+    else if (setting == QLatin1String("DBFILE"))
         p->setDatabaseDescription(value);
-    } else if (ProjectInspector(*p).customSettingKeys().contains(setting))
+    else if (ProjectInspector(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else {
         printError(QStringLiteral("set: unknown setting '") + setting +
                    QStringLiteral("' (see formproject set --help)"));
         return ExitUsage;
     }
-    return saved(host);
+    const int status = saved(host);
+    // Without connections the model saves no DBFILE; it answers what it kept.
+    if (status == ExitSuccess && setting == QLatin1String("DBFILE") &&
+        p->databaseDescription() != value) {
+        printError(QStringLiteral("set: DBFILE: the project has no database connections, so it "
+                                  "was saved without DBFILE; add a connection first"));
+        return ExitFailure;
+    }
+    return status;
 }
 
 int addConnection(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     const QString name = inv.arguments.at(0);
@@ -207,7 +214,7 @@ int addConnection(ToolHost &host, const Invocation &inv)
 
 int removeConnection(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     const QString name = inv.arguments.at(0);
@@ -217,6 +224,19 @@ int removeConnection(ToolHost &host, const Invocation &inv)
     }
     p->removeDatabaseConnection(name);
     return saved(host);
+}
+
+// A name as an error line can show it: control characters as \\uXXXX.
+QString visibleName(const QString &name)
+{
+    QString out;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xFFFE)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString oneLine(const QString &errorText)
@@ -230,11 +250,12 @@ QString oneLine(const QString &errorText)
 
 int readCatalog(ToolHost &host, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file);
+    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     QList<DatabaseConnection *> connections;
-    if (inv.arguments.isEmpty()) {
+    const bool named = !inv.arguments.isEmpty();
+    if (!named) {
         connections = p->databaseConnections();
         if (connections.isEmpty()) {
             printError(p->fileName() + QStringLiteral(": the project has no database connections"));
@@ -249,22 +270,35 @@ int readCatalog(ToolHost &host, const Invocation &inv)
         connections.append(c);
     }
 
+    // The password goes only to the connection the user named: the
+    // connections file, and the hosts in it, may come from anyone.
     const bool havePassword = qEnvironmentVariableIsSet(passwordVariable);
-    const QString password = qEnvironmentVariable(passwordVariable);
     bool allRead = true;
+    QStringList withoutPassword;
     for (DatabaseConnection *c : std::as_const(connections)) {
-        if (havePassword)
-            c->password = password;
+        if (named && havePassword)
+            c->password = qEnvironmentVariable(passwordVariable);
         if (!c->refreshCatalog()) {
             printError(c->name + QStringLiteral(": cannot read the catalog: ") +
                        oneLine(c->lastErrorText));
+            if (!named && havePassword)
+                withoutPassword.append(c->name);
             allRead = false;
             continue;
         }
+        for (const QString &left : std::as_const(c->leftOutOfCatalog))
+            printError(c->name + QStringLiteral(": left out of the catalog: \"") +
+                       visibleName(left) +
+                       QStringLiteral("\": the connections file cannot hold its name"));
         printOut(catalogSummary(*c));
     }
+    if (!withoutPassword.isEmpty())
+        printError(QStringLiteral("skipped, tried without a password: ") +
+                   withoutPassword.join(QStringLiteral(", ")) + QStringLiteral("; ") +
+                   QLatin1String(passwordVariable) +
+                   QStringLiteral(" goes only to a connection named on the command line"));
     p->saveConnections();
-    if (!host.connectionsFileWritten())
+    if (!host.connectionsSaved())
         return ExitFailure;
     return allRead ? ExitSuccess : ExitFailure;
 }

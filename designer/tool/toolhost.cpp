@@ -5,6 +5,7 @@
 #include "metadatabase.h"
 #include "project.h"
 #include "projectinspector.h"
+#include "sourcefile.h"
 #include "unownedmembers.h"
 
 #include <QFileInfo>
@@ -28,29 +29,102 @@ ToolHost::~ToolHost()
     mainWindow.reset();
 }
 
+namespace {
+
+// Long enough for any other run's command to finish, short enough that a
+// forgotten lock does not hang a script.
+const int lockWaitMs = 10000;
+
+} // namespace
+
 Project *ToolHost::construct(const QString &file)
 {
     project = std::make_unique<Project>(file, QString(), &plugins, false, language);
     return project.get();
 }
 
-Project *ToolHost::openExisting(const QString &file)
+QString ToolHost::projectFileName(const QString &file)
 {
+    // A project with no file name loads nothing; the model then names the
+    // file as it would on loading.
+    Project probe(QString(), QString(), &plugins, false, language);
+    probe.setFileName(file, false);
+    return probe.fileName();
+}
+
+bool ToolHost::lock(const QString &file)
+{
+    const QString name = projectFileName(file);
+    projectLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    // A run that died leaves a lock its process no longer holds; QLockFile
+    // tells that by the process, never by the lock's age.
+    projectLock->setStaleLockTime(0);
+    if (projectLock->tryLock(lockWaitMs))
+        return true;
+    if (projectLock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        QString owner = QStringLiteral("another program");
+        if (projectLock->getLockInfo(&pid, &host, &application))
+            owner = QStringLiteral("process %1 (%2) on %3")
+                        .arg(pid)
+                        .arg(application.isEmpty() ? QStringLiteral("unknown") : application,
+                             host.isEmpty() ? QStringLiteral("this host") : host);
+        printError(name + QStringLiteral(": locked by ") + owner +
+                   QStringLiteral(" for %1 s").arg(lockWaitMs / 1000) +
+                   QStringLiteral(" and more; try again when it has finished"));
+        projectLock.reset();
+        return false;
+    }
+    // No lock file can be made where the project is: no save can write
+    // there either (every file is written beside and renamed), so the run
+    // goes on and the model reports why.
+    projectLock.reset();
+    return true;
+}
+
+bool ToolHost::everyFileRead(Project &p) const
+{
+    bool allRead = true;
+    if (!p.connectionsLoadError().isEmpty()) {
+        printError(QStringLiteral("cannot read the connections file ") + p.connectionsLoadError());
+        allRead = false;
+    }
+    for (SourceFile *sf : ProjectInspector(p).sourceFiles()) {
+        if (!sf->readError().isEmpty()) {
+            printError(sf->absFileName() + QStringLiteral(": cannot read the source file: ") +
+                       sf->readError());
+            allRead = false;
+        }
+    }
+    return allRead;
+}
+
+Project *ToolHost::openExisting(const QString &file, Access access)
+{
+    if (access == Access::Change && !lock(file))
+        return nullptr;
     Project *p = construct(file);
+    if (!p->projectFileError().isEmpty()) {
+        printError(p->fileName() + QStringLiteral(": cannot read the project file: ") +
+                   p->projectFileError());
+        return nullptr;
+    }
     const QFileInfo info(p->fileName());
     if (!info.exists()) {
         printError(p->fileName() + QStringLiteral(": no such project file"));
         return nullptr;
     }
-    if (!info.isFile() || !info.isReadable()) {
-        printError(p->fileName() + QStringLiteral(": cannot read the project file"));
+    if (!everyFileRead(*p))
         return nullptr;
-    }
     return p;
 }
 
 Project *ToolHost::openNew(const QString &file)
 {
+    if (!lock(file))
+        return nullptr;
     Project *p = construct(file);
     if (QFileInfo::exists(p->fileName())) {
         printError(p->fileName() + QStringLiteral(": exists already"));
@@ -67,6 +141,8 @@ bool ToolHost::save()
     // A warning the model wanted to show is already on standard error.
     if (refuser.refusedCount() > refusedBefore)
         return false;
+    if (!connectionsSaved())
+        return false;
     // The model writes the project file last and clears the flag only then;
     // a source or form file it could not write stops it silently before.
     if (ProjectInspector(*project).isModified()) {
@@ -74,17 +150,10 @@ bool ToolHost::save()
                    QStringLiteral(": not saved: a source or form file could not be written"));
         return false;
     }
-    return connectionsFileWritten();
+    return true;
 }
 
-bool ToolHost::connectionsFileWritten() const
+bool ToolHost::connectionsSaved() const
 {
-    if (project->databaseConnections().isEmpty())
-        return true;
-    const QString file = project->makeAbsolute(project->databaseDescription());
-    if (QFileInfo(file).isFile())
-        return true;
-    printError(project->databaseDescription() +
-               QStringLiteral(": the connections file could not be written"));
-    return false;
+    return project->lastConnectionsSave() != Project::ConnectionsSave::Failed;
 }

@@ -11,6 +11,7 @@
 #include "pluginmanager.h"
 #include "projectsettingsinterface.h"
 
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -30,30 +31,43 @@ public:
     ToolHost(const ToolHost &) = delete;
     ToolHost &operator=(const ToolHost &) = delete;
 
+    // Whether a command opens the project to change it: it then holds the
+    // project's lock from before the read until the host goes.
+    enum class Access { Read, Change };
+
     // Loads the project file. Null, with the reason on standard error, when
-    // the file is missing or unreadable.
-    Project *openExisting(const QString &file);
-    // A project for a file that must not exist yet. Null, with the reason on
-    // standard error, when it does.
+    // the file is missing, when it or a file it names is there but could
+    // not be read, or when another run holds the project's lock.
+    Project *openExisting(const QString &file, Access access);
+    // A project for a file that must not exist yet, locked. Null, with the
+    // reason on standard error, when it does or is locked.
     Project *openNew(const QString &file);
 
     // Marks the project modified and saves everything (save(false)). False,
     // with the reason on standard error, when the model did not write the
-    // project file.
+    // project file or the connections file.
     bool save();
 
-    // The model does not report a connections file it could not write; a
-    // project with connections whose file is not there lost them. False,
-    // with the reason on standard error, then.
-    bool connectionsFileWritten() const;
+    // Whether the model's last save of the connections did not fail; its
+    // warning, on standard error, says why when it did.
+    bool connectionsSaved() const;
 
 private:
     Project *construct(const QString &file);
+    // Takes the lock beside the project file, waiting a bounded time. False,
+    // with the owner on standard error, when another run keeps it.
+    bool lock(const QString &file);
+    // The project file name the model makes of file.
+    QString projectFileName(const QString &file);
+    // Reports the files of the loaded project that are there but were not
+    // read; false when there is one.
+    bool everyFileRead(Project &p) const;
 
     QString language;
     StaticProjectSettings settings;
     QPluginManager<ProjectSettingsInterface> plugins;
     DialogRefuser refuser;
+    std::unique_ptr<QLockFile> projectLock;
     // Declared before the project: the project must go while the main window
     // still exists, or it would think itself in single-project mode and clean
     // up its directory as a temporary project.

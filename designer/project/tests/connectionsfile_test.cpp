@@ -3,6 +3,7 @@
 #include "databaseconnection.h"
 #include "fixtures.h"
 #include "messagecapture.h"
+#include "modalanswerer.h"
 #include "project.h"
 #include "projectaccess.h"
 #include "stdstrings.h"
@@ -14,6 +15,8 @@
 #include <QSqlQuery>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <memory>
@@ -40,6 +43,17 @@ QString summary(const QList<DatabaseConnection *> &connections)
                          .arg(tables.join(QLatin1Char('|'))));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// The save failure warning answered with its only button; what it showed
+// stays in seen().
+ModalAnswerer::Answer pressOnlyButton()
+{
+    return [](QWidget *dialog) {
+        const SeenDialog seen = describeDialog(dialog);
+        if (!seen.buttons.isEmpty())
+            clickButton(dialog, seen.buttons.first());
+    };
 }
 
 class ConnectionsFileTest : public MainWindowTest
@@ -336,21 +350,38 @@ TEST_F(ConnectionsFileTest, WritesWhereTheNamedFileIsAndKeepsTheName)
     EXPECT_FALSE(exists(QStringLiteral("shop.db")));
 }
 
-TEST_F(ConnectionsFileTest, FileThatCannotBeCreatedIsSkippedSilently)
+TEST_F(ConnectionsFileTest, FileThatCannotBeCreatedFailsWithAWarning)
 {
     project->setDatabaseDescription(QStringLiteral("no-such-dir/my.db"));
     add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(),
         0);
-    MessageCapture capture;
-    project->saveConnections();
+    {
+        ModalAnswerer answer(pressOnlyButton());
+        project->saveConnections();
+        ASSERT_EQ(answer.seen().size(), 1);
+        EXPECT_EQ(str(answer.seen().first().title), "Save Project Failed");
+        EXPECT_TRUE(answer.seen().first().text.startsWith(
+            QStringLiteral("Couldn't write database connections file ") +
+            path(QStringLiteral("no-such-dir/my.db")) + QStringLiteral(": ")))
+            << str(answer.seen().first().text);
+    }
+    EXPECT_EQ(project->lastConnectionsSave(), Project::ConnectionsSave::Failed);
+    EXPECT_TRUE(
+        project->connectionsSaveError().startsWith(path(QStringLiteral("no-such-dir/my.db"))))
+        << str(project->connectionsSaveError());
+    EXPECT_TRUE(ProjectTestAccess::modified(*project)) << "the connections are not on disk";
     EXPECT_FALSE(exists(QStringLiteral("no-such-dir")));
     EXPECT_EQ(project->databaseDescription(), QStringLiteral("no-such-dir/my.db"));
-    EXPECT_TRUE(capture.messages().isEmpty()) << capture.dump();
 
     // A derived name stays chosen even though nothing could be written.
     auto lost = makeProject(QStringLiteral("no-such-dir/lost.pro"));
     add(*lost, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(), 0);
-    lost->saveConnections();
+    {
+        ModalAnswerer answer(pressOnlyButton());
+        lost->saveConnections();
+        EXPECT_EQ(answer.seen().size(), 1);
+    }
+    EXPECT_EQ(lost->lastConnectionsSave(), Project::ConnectionsSave::Failed);
     EXPECT_EQ(lost->databaseDescription(), QStringLiteral("lost.db"));
     EXPECT_FALSE(exists(QStringLiteral("no-such-dir")));
     dropConnections(*lost);
@@ -396,14 +427,18 @@ TEST_F(ConnectionsFileTest, FailedWriteLeavesThePreviousFileIntact)
     {
         FileSizeLimit limit(rlim_t(previous.size()) + 64);
         ASSERT_TRUE(limit.ok);
+        ModalAnswerer answer(pressOnlyButton());
         project->saveConnections();
+        EXPECT_EQ(answer.seen().size(), 1) << "the failure is reported";
     }
+    EXPECT_EQ(project->lastConnectionsSave(), Project::ConnectionsSave::Failed);
     EXPECT_EQ(readFile(QStringLiteral("shop.db")), previous);
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("shop.db")})
         << "no partial file is left beside it";
 
     project->saveConnections();
+    EXPECT_EQ(project->lastConnectionsSave(), Project::ConnectionsSave::Written);
     EXPECT_TRUE(readFile(QStringLiteral("shop.db")).contains("table_199"))
         << "with room again, the file is written";
 }
@@ -475,35 +510,34 @@ TEST_F(ConnectionsFileTest, SavingNoConnectionsRemovesTheNamedFileAndMarksThePro
     }
 }
 
-TEST_F(ConnectionsFileTest, FileThatFailedToParseIsNotRemovedForWantOfConnections)
+// Neither removed for want of connections nor written over by new ones:
+// every connection in it would be lost.
+TEST_F(ConnectionsFileTest, FileThatFailedToParseIsNeverReplaced)
 {
     const QByteArray broken = "<!DOCTYPE DB><DB version=\"1.0\">\n<connection>\n</DB>\n";
     writeFile(QStringLiteral("conns.db"), broken);
     project->setDatabaseDescription(QStringLiteral("conns.db"));
     project->loadConnections();
     ASSERT_TRUE(project->databaseConnections().isEmpty());
+    EXPECT_TRUE(project->connectionsLoadError().startsWith(path(QStringLiteral("conns.db"))))
+        << str(project->connectionsLoadError());
 
-    {
-        MessageCapture capture;
+    for (const bool withConnection : {false, true}) {
+        SCOPED_TRACE(withConnection ? "with a new connection" : "without connections");
+        if (withConnection)
+            add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(),
+                QString(), 0);
+        ModalAnswerer answer(pressOnlyButton());
         project->saveConnections();
+        ASSERT_EQ(answer.seen().size(), 1);
+        EXPECT_TRUE(answer.seen().first().text.contains(path(QStringLiteral("conns.db"))))
+            << str(answer.seen().first().text);
+        EXPECT_EQ(project->lastConnectionsSave(), Project::ConnectionsSave::Failed);
         EXPECT_EQ(readFile(QStringLiteral("conns.db")), broken);
         EXPECT_EQ(project->databaseDescription(), QStringLiteral("conns.db"))
             << "the project still names it";
-        EXPECT_FALSE(ProjectTestAccess::modified(*project));
-        ASSERT_EQ(capture.texts(QtDebugMsg).size(), 1) << capture.dump();
-        EXPECT_TRUE(capture.texts(QtDebugMsg).first().contains(path(QStringLiteral("conns.db"))))
-            << capture.dump();
+        EXPECT_TRUE(ProjectTestAccess::modified(*project));
     }
-
-    // Connections the user makes afterwards replace it...
-    add(*project, QStringLiteral("a"), QStringLiteral("QSQLITE"), QString(), QString(), QString(),
-        0);
-    project->saveConnections();
-    EXPECT_TRUE(readFile(QStringLiteral("conns.db")).contains("<string>a</string>"));
-    // ...and from then on it is an ordinary file.
-    dropConnections(*project);
-    project->saveConnections();
-    EXPECT_FALSE(exists(QStringLiteral("conns.db")));
 }
 
 // ---------------------------------------------------------------------------
@@ -521,8 +555,13 @@ struct ReaderCase
 #define FIELD(name) "<field>" PROP("name", name) "</field>"
 #define ALL_PROPS                                                                                  \
     PROP("name", "n")                                                                              \
-    PROP("driver", "d") PROP("database", "b") PROP("username", "u") PROP("hostname", "h")          \
-        PROP("port", "1")
+    PROP("driver", "d")                                                                            \
+    PROP("database", "b") PROP("username", "u") PROP("hostname", "h") PROP("port", "1")
+
+// 61 nested elements: below DB, connection and table, 64 levels.
+#define NEST4(x) "<w><w><w><w>" x "</w></w></w></w>"
+#define NEST20(x) NEST4(NEST4(NEST4(NEST4(NEST4(x)))))
+#define DEEP61 NEST20(NEST20(NEST20("<w/>")))
 
 TEST_F(ConnectionsFileTest, ReaderRules)
 {
@@ -533,8 +572,17 @@ TEST_F(ConnectionsFileTest, ReaderRules)
              "n") "\n    <table>\n        " PROP("name",
                                                  "t") "\n    </table>\n</connection>\n</DB>\n",
          "name=n driver=(null) db=(null) user=(null) host=(null) port=0 tables=[t:]"},
-        {"a comment before the root element hides everything",
-         "<!--old--><DB><connection>" ALL_PROPS "</connection></DB>", ""},
+        {"a comment before the root element is passed over",
+         "<!--old--><DB><connection>" ALL_PROPS "</connection></DB>",
+         "name=n driver=d db=b user=u host=h port=1 tables=[]"},
+        {"an XML declaration and a comment before the document type are passed over",
+         "<?xml version=\"1.0\"?>\n<!-- ours -->\n<!DOCTYPE DB><DB "
+         "version=\"1.0\"><connection>" ALL_PROPS "</connection></DB>\n",
+         "name=n driver=d db=b user=u host=h port=1 tables=[]"},
+        {"64 levels deep are read",
+         "<DB><connection>" ALL_PROPS "<table>" PROP("name", "t") DEEP61
+         "</table></connection></DB>",
+         "name=n driver=d db=b user=u host=h port=1 tables=[t:]"},
         {"the root's name and version are not examined",
          "<Other version=\"7\"><connection>" ALL_PROPS "</connection></Other>",
          "name=n driver=d db=b user=u host=h port=1 tables=[]"},
@@ -663,6 +711,211 @@ TEST_F(ConnectionsFileTest, LoadingAppendsToTheList)
                            QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(project->databaseConnections().first(), mine);
     EXPECT_FALSE(ProjectTestAccess::modified(*project));
+}
+
+// ---------------------------------------------------------------------------
+// What a save may replace or remove: only a missing file or a connections
+// file. Anything else at the path DBFILE names stays, and the save fails.
+
+struct OwnedFileCase
+{
+    const char *row;
+    const char *description; // DBFILE, relative to the project in p/
+    const char *existing;    // what to create there: "file:TEXT", "link:TARGET", "fifo", "dir", ""
+    bool withConnection;
+    Project::ConnectionsSave expected;
+};
+
+#define A_CONNECTIONS_FILE                                                                         \
+    "<?xml version=\"1.0\"?>\n<!-- ours -->\n<DB version=\"1.0\"><connection><property "           \
+    "name=\"name\"><string>s</string></property></connection></DB>\n"
+const QByteArray aConnectionsFile = A_CONNECTIONS_FILE;
+
+TEST_F(ConnectionsFileTest, ReplacesOrRemovesOnlyItsOwnFiles)
+{
+    using S = Project::ConnectionsSave;
+    const OwnedFileCase cases[] = {
+        {"an SVG file is not removed", "../v/a.svg", "file:<svg/>\n", false, S::Failed},
+        {"an SVG file is not written over", "../v/a.svg", "file:<svg/>\n", true, S::Failed},
+        {"a shell file is not written over", "../v/rc", "file:alias x=y\n", true, S::Failed},
+        {"a shell file is not removed", "../v/rc", "file:alias x=y\n", false, S::Failed},
+        {"an empty file is not removed", "../v/empty", "file:", false, S::Failed},
+        {"a link to a foreign file is not written over", "x.db", "link:../v/rc", true, S::Failed},
+        {"a link to nothing is not written through", "x.db", "link:../v/none", true, S::Failed},
+        {"a FIFO is neither read nor replaced", "x.db", "fifo", true, S::Failed},
+        {"a directory is left", "x.db", "dir", false, S::Failed},
+        {"a shared connections file outside is removed", "../common.db", "file:" A_CONNECTIONS_FILE,
+         false, S::Removed},
+        {"a shared connections file outside is written", "../common.db", "file:" A_CONNECTIONS_FILE,
+         true, S::Written},
+        {"a link to a connections file writes its target", "x.db", "link:../common.db", true,
+         S::Written},
+        {"a missing file is written", "x.db", "", true, S::Written},
+        {"a missing file needs no removal", "x.db", "", false, S::Untouched},
+    };
+    ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("p")));
+    ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("v")));
+    for (const OwnedFileCase &c : cases) {
+        SCOPED_TRACE(c.row);
+        for (const char *name : {"v/a.svg", "v/rc", "v/empty", "common.db", "p/x.db"}) {
+            QFile::remove(path(QLatin1String(name)));
+            QDir(tmp.path()).rmdir(QLatin1String(name));
+        }
+        writeFile(QStringLiteral("v/rc"), "alias x=y\n");
+        writeFile(QStringLiteral("common.db"), aConnectionsFile);
+        const QString dbPath =
+            QDir::cleanPath(path(QStringLiteral("p/")) + QLatin1String(c.description));
+        const QByteArray target = QFile::encodeName(dbPath);
+        const QString existing = QString::fromUtf8(c.existing);
+        if (existing.startsWith(QLatin1String("file:")))
+            writeFile(QDir(tmp.path()).relativeFilePath(dbPath), existing.mid(5).toUtf8());
+        else if (existing.startsWith(QLatin1String("link:")))
+            ASSERT_EQ(symlink(existing.mid(5).toUtf8().constData(), target.constData()), 0);
+        else if (existing == QLatin1String("fifo"))
+            ASSERT_EQ(mkfifo(target.constData(), 0600), 0);
+        else if (existing == QLatin1String("dir"))
+            ASSERT_TRUE(QDir().mkdir(dbPath));
+        const QByteArray before =
+            QFileInfo(dbPath).isFile()
+                ? readFile(QDir(tmp.path()).relativeFilePath(QFileInfo(dbPath).canonicalFilePath()))
+                : QByteArray();
+
+        auto p = makeProject(QStringLiteral("p/h.pro"));
+        p->setDatabaseDescription(QLatin1String(c.description));
+        if (c.withConnection)
+            add(*p, QStringLiteral("db"), QStringLiteral("QSQLITE"), QString(), QString(),
+                QString(), 0);
+        ModalAnswerer answer(pressOnlyButton());
+        p->saveConnections();
+        EXPECT_EQ(int(p->lastConnectionsSave()), int(c.expected));
+        if (c.expected == S::Failed) {
+            ASSERT_EQ(answer.seen().size(), 1) << "a warning names the file";
+            EXPECT_TRUE(answer.seen().first().text.contains(dbPath))
+                << str(answer.seen().first().text);
+            EXPECT_TRUE(ProjectTestAccess::modified(*p));
+            EXPECT_EQ(str(p->databaseDescription()), c.description);
+            if (!before.isEmpty() || existing.startsWith(QLatin1String("file:")))
+                EXPECT_EQ(
+                    readFile(
+                        QDir(tmp.path()).relativeFilePath(QFileInfo(dbPath).canonicalFilePath())),
+                    before);
+            if (existing == QLatin1String("fifo") || existing == QLatin1String("dir") ||
+                existing.startsWith(QLatin1String("link:")))
+                EXPECT_TRUE(QFileInfo(dbPath).isSymLink() || QFileInfo::exists(dbPath))
+                    << "still there";
+            EXPECT_EQ(readFile(QStringLiteral("v/rc")), "alias x=y\n");
+        } else {
+            EXPECT_TRUE(answer.seen().isEmpty());
+        }
+        if (c.expected == S::Removed)
+            EXPECT_FALSE(QFileInfo::exists(dbPath));
+        if (c.expected == S::Written) {
+            EXPECT_TRUE(
+                readFile(QDir(tmp.path()).relativeFilePath(QFileInfo(dbPath).canonicalFilePath()))
+                    .contains("<string>db</string>"));
+            if (existing.startsWith(QLatin1String("link:")))
+                EXPECT_TRUE(QFileInfo(dbPath).isSymLink()) << "the link stays a link";
+        }
+        dropConnections(*p);
+    }
+}
+
+// XML 1.0 cannot carry most control characters: a value holding one would
+// make a file that cannot be read back, so nothing is written.
+TEST_F(ConnectionsFileTest, ValueTheFileCannotHoldFailsTheSave)
+{
+    project->setDatabaseDescription(QStringLiteral("c.db"));
+    add(*project, QStringLiteral("keep"), QStringLiteral("QSQLITE"), QString(), QString(),
+        QString(), 0);
+    project->saveConnections();
+    const QByteArray previous = readFile(QStringLiteral("c.db"));
+    ASSERT_FALSE(previous.isEmpty());
+
+    const QString bad[] = {QStringLiteral("a\x01b"), QString(QChar(0xFFFE)),
+                           QString(QChar(0xD800)) + QLatin1Char('x')};
+    for (const QString &value : bad) {
+        SCOPED_TRACE(value.toUtf8().toHex().toStdString());
+        DatabaseConnection *c =
+            add(*project, value, QStringLiteral("QSQLITE"), QString(), QString(), QString(), 0);
+        ModalAnswerer answer(pressOnlyButton());
+        project->saveConnections();
+        EXPECT_EQ(answer.seen().size(), 1);
+        EXPECT_EQ(project->lastConnectionsSave(), Project::ConnectionsSave::Failed);
+        EXPECT_EQ(readFile(QStringLiteral("c.db")), previous);
+        ProjectTestAccess::databaseConnections(*project).removeAll(c);
+        delete c;
+    }
+
+    // What XML can carry reads back as it was, a carriage return included.
+    DatabaseConnection *c = add(*project, QStringLiteral("tab\tcr\rlf\n&<>\"'\u00e9\U0001F600"),
+                                QStringLiteral("QSQLITE"), QString(), QString(), QString(), 0);
+    project->saveConnections();
+    EXPECT_EQ(project->lastConnectionsSave(), Project::ConnectionsSave::Written);
+    auto again = makeProject(QStringLiteral("again.pro"));
+    again->setDatabaseDescription(QStringLiteral("c.db"));
+    again->loadConnections();
+    ASSERT_EQ(again->databaseConnections().size(), 2);
+    EXPECT_EQ(again->databaseConnections().at(1)->name, c->name);
+    dropConnections(*again);
+}
+
+// Deeper than 64 levels is refused before the document is built: the DOM
+// reader's time grows with the square of the depth.
+TEST_F(ConnectionsFileTest, DeeplyNestedFileIsRefused)
+{
+    for (const int depth : {65, 100000}) {
+        SCOPED_TRACE(depth);
+        QByteArray text = "<DB><connection>" PROP("name", "n");
+        for (int i = 2; i < depth; ++i)
+            text += "<w>";
+        for (int i = 2; i < depth; ++i)
+            text += "</w>";
+        text += "</connection></DB>\n";
+        writeFile(QStringLiteral("deep.db"), text);
+        project->setDatabaseDescription(QStringLiteral("deep.db"));
+        MessageCapture capture;
+        project->loadConnections();
+        EXPECT_TRUE(project->databaseConnections().isEmpty());
+        EXPECT_TRUE(project->connectionsLoadError().contains(
+            QLatin1String("elements nested deeper than 64 levels")))
+            << str(project->connectionsLoadError());
+        dropConnections(*project);
+    }
+}
+
+// A catalog name the file cannot hold is left out, and said so; the rest is
+// saved and reads back.
+TEST_F(ConnectionsFileTest, CatalogNameTheFileCannotHoldIsLeftOut)
+{
+    const QString database = path(QStringLiteral("odd.sqlite"));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+        db.setDatabaseName(database);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE \"bad\x01\" (x INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE good (ok INTEGER, \"f\x02\" INTEGER)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+
+    project->setDatabaseDescription(QStringLiteral("odd.db"));
+    DatabaseConnection *c = add(*project, QStringLiteral("odd"), QStringLiteral("QSQLITE"),
+                                database, QString(), QString(), 0);
+    ASSERT_TRUE(c->refreshCatalog()) << str(c->lastErrorText);
+    EXPECT_EQ(c->tables, QStringList{QStringLiteral("good")});
+    EXPECT_EQ(c->fields.value(QStringLiteral("good")), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(c->leftOutOfCatalog,
+              (QStringList{QStringLiteral("bad\x01"), QStringLiteral("good.f\x02")}));
+    project->saveConnections();
+    EXPECT_EQ(project->lastConnectionsSave(), Project::ConnectionsSave::Written);
+    auto again = makeProject(QStringLiteral("again.pro"));
+    again->setDatabaseDescription(QStringLiteral("odd.db"));
+    again->loadConnections();
+    ASSERT_EQ(again->databaseConnections().size(), 1);
+    EXPECT_EQ(again->databaseConnections().first()->tables, QStringList{QStringLiteral("good")});
+    dropConnections(*again);
 }
 
 } // namespace

@@ -165,34 +165,41 @@ TEST_F(SaveFailures, ReadOnlyDirectoryLosesNeitherFile)
 // ---------------------------------------------------------------------------
 // A connections file that could not be read when the project was opened.
 
-TEST_F(SaveFailures, UnreadableConnectionsFileSurvivesALaterSave)
+TEST_F(SaveFailures, UnreadableConnectionsFileFailsTheSaveAndSurvives)
 {
     const QByteArray broken = "<!DOCTYPE DB><DB version=\"1.0\">\n<connection>\n"
                               "    <property name=\"name\">\n        <string>shop";
     writeFile(QStringLiteral("demo.pro"), projectText);
     writeFile(QStringLiteral("demo.db"), broken);
-    {
+    for (const bool withConnection : {false, true}) {
+        SCOPED_TRACE(withConnection ? "a connection added" : "no connection");
         Project p(path(QStringLiteral("demo.pro")));
         MemberReaper reaper(p);
         ASSERT_TRUE(p.databaseConnections().isEmpty());
+        EXPECT_TRUE(p.connectionsLoadError().startsWith(path(QStringLiteral("demo.db"))))
+            << str(p.connectionsLoadError());
+        if (withConnection) {
+            auto *c = new DatabaseConnection(&p);
+            c->name = QStringLiteral("new");
+            c->driver = QStringLiteral("QSQLITE");
+            p.addDatabaseConnection(c);
+        }
         p.setConfig(QStringLiteral("(all)"), QStringLiteral("qt debug"));
         p.setModified(true);
+        ModalAnswerer answer([](QWidget *dialog) {
+            const SeenDialog seen = describeDialog(dialog);
+            if (!seen.buttons.isEmpty())
+                clickButton(dialog, seen.buttons.first());
+        });
         p.save(false);
-        EXPECT_FALSE(ProjectTestAccess::modified(p)) << "the project file was written";
+        ASSERT_EQ(answer.seen().size(), 1) << "one warning";
+        EXPECT_TRUE(answer.seen().first().text.contains(path(QStringLiteral("demo.db"))))
+            << str(answer.seen().first().text);
+        EXPECT_EQ(p.lastConnectionsSave(), Project::ConnectionsSave::Failed);
+        EXPECT_TRUE(ProjectTestAccess::modified(p)) << "the project still needs saving";
         EXPECT_EQ(readFile(QStringLiteral("demo.db")), broken)
             << "the file it could not read is kept as it was";
-        EXPECT_TRUE(readFile(QStringLiteral("demo.pro")).contains("\nDBFILE\t= demo.db\n"))
-            << "and the project still names it:\n"
-            << readFile(QStringLiteral("demo.pro")).toStdString();
-    }
-    {
-        // Opened again, it is still unreadable, and still kept.
-        Project p(path(QStringLiteral("demo.pro")));
-        MemberReaper reaper(p);
-        EXPECT_EQ(str(p.databaseDescription()), "demo.db");
-        p.setModified(true);
-        p.save(false);
-        EXPECT_EQ(readFile(QStringLiteral("demo.db")), broken);
+        EXPECT_EQ(readFile(QStringLiteral("demo.pro")), projectText);
     }
     // Once repaired by hand, its connections are there again.
     writeFile(QStringLiteral("demo.db"), connectionsText);
@@ -200,6 +207,63 @@ TEST_F(SaveFailures, UnreadableConnectionsFileSurvivesALaterSave)
     MemberReaper reaper(p);
     ASSERT_EQ(p.databaseConnections().size(), 1);
     EXPECT_EQ(str(p.databaseConnections().first()->name), "shop");
+}
+
+// ---------------------------------------------------------------------------
+// The connections file alone on a read-only file system, the project file
+// beside it writable: the save fails and says so.
+
+class ConnectionsFileReadOnly : public TempDirTest
+{
+};
+
+TEST_F(ConnectionsFileReadOnly, SaveFailsWithAWarning)
+{
+    const std::string why = whyNoPrivateMount();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    runInPrivateMount("ConnectionsFileReadOnlyChild.DISABLED_Save", path(QStringLiteral("mnt")),
+                      "readonly");
+}
+
+class ConnectionsFileReadOnlyChild : public MainWindowTest
+{
+};
+
+TEST_F(ConnectionsFileReadOnlyChild, DISABLED_Save)
+{
+    PrivateMount mount;
+    ASSERT_NO_FATAL_FAILURE(mountPrivateTmpfs(&mount));
+    const QByteArray pro =
+        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= " + QFile::encodeName(mount.dir) + "/q.db\n";
+    writeFile(QStringLiteral("q.pro"), pro);
+    ASSERT_TRUE(write(mount.dir + QStringLiteral("/q.db"), connectionsText));
+    Project p(path(QStringLiteral("q.pro")));
+    MemberReaper reaper(p);
+    ASSERT_EQ(p.databaseConnections().size(), 1);
+    auto *c = new DatabaseConnection(&p);
+    c->name = QStringLiteral("x");
+    c->driver = QStringLiteral("QSQLITE");
+    p.addDatabaseConnection(c);
+
+    QStringList others;
+    ASSERT_NO_FATAL_FAILURE(refuseWrites(mount, &others));
+    ModalAnswerer answer([](QWidget *dialog) {
+        const SeenDialog seen = describeDialog(dialog);
+        if (!seen.buttons.isEmpty())
+            clickButton(dialog, seen.buttons.first());
+    });
+    p.save(false);
+    ASSERT_EQ(answer.seen().size(), 1) << "one warning";
+    EXPECT_TRUE(answer.seen().first().text.startsWith(
+        QStringLiteral("Couldn't write database connections file ") + mount.dir +
+        QStringLiteral("/q.db: ")))
+        << str(answer.seen().first().text);
+    EXPECT_EQ(p.lastConnectionsSave(), Project::ConnectionsSave::Failed);
+    EXPECT_TRUE(ProjectTestAccess::modified(p)) << "the new connection is not on disk";
+    EXPECT_EQ(contents(mount.dir + QStringLiteral("/q.db")), connectionsText);
+    EXPECT_EQ(readFile(QStringLiteral("q.pro")), pro);
+    unmountPrivateTmpfs(mount);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "languageinterface.h"
 #include "mainwindow.h"
+#include "messagecapture.h"
 #include "project.h"
 #include "projectaccess.h"
 #include "scriptlanguage.h"
@@ -16,9 +17,21 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using A = ProjectTestAccess;
 
 namespace {
+
+// The permission bits of path, a symbolic link not followed; -1 when absent.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
 
 // --- Outside single-project mode ---
 
@@ -313,7 +326,8 @@ TEST_F(SingleProjectTest, NamesTheTemporaryProjectWithoutAPlugin)
     EXPECT_EQ(project.fileName(true), QStringLiteral("/data/calc.script"));
     EXPECT_EQ(project.projectName(), QStringLiteral("calc"));
     EXPECT_TRUE(QFileInfo(xsp()).isDir()) << "the root of temporary projects was not created";
-    EXPECT_FALSE(QFileInfo::exists(dir)) << "without a plug-in nothing sets the project up";
+    EXPECT_EQ(modeOf(xsp()), 0700);
+    EXPECT_EQ(modeOf(dir), 0700) << "the project's own directory is made afresh";
 }
 
 TEST_F(SingleProjectTest, CountsUpAndIgnoresTheSameNameTwice)
@@ -440,8 +454,6 @@ struct StaleCase
 {
     const char *label;
     QStringList files; // relative to the stale directory
-    bool directoryRemains;
-    QStringList remaining; // files still there afterwards
 };
 
 class StaleTemporaryProject : public SingleProjectTest,
@@ -449,7 +461,9 @@ class StaleTemporaryProject : public SingleProjectTest,
 {
 };
 
-TEST_P(StaleTemporaryProject, IsEmptiedBeforeUse)
+// A directory of the name that is there already may hold what someone else
+// planted: it is neither emptied nor used, and the project gets no file.
+TEST_P(StaleTemporaryProject, IsRefusedAndLeftAlone)
 {
     const StaleCase &c = GetParam();
     const int n = nextCounter();
@@ -460,30 +474,26 @@ TEST_P(StaleTemporaryProject, IsEmptiedBeforeUse)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
-    Project project(QStringLiteral("/data/calc.script"), QString());
-
-    EXPECT_EQ(QFileInfo::exists(dir), c.directoryRemains);
-    for (const QString &f : c.files) {
-        const bool expected = c.remaining.contains(f);
-        EXPECT_EQ(QFileInfo::exists(dir + QLatin1Char('/') + f), expected) << f.toStdString();
+    {
+        MessageCapture capture;
+        Project project(QStringLiteral("/data/calc.script"), QString());
+        EXPECT_TRUE(project.fileName(false).isEmpty());
+        EXPECT_EQ(capture.texts(QtWarningMsg).size(), 1) << capture.dump();
     }
+
+    EXPECT_TRUE(QFileInfo::exists(dir));
+    for (const QString &f : c.files)
+        EXPECT_TRUE(QFileInfo::exists(dir + QLatin1Char('/') + f)) << f.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StaleTemporaryProject,
-    ::testing::Values(StaleCase{"PlainFilesAndImages",
-                                {QStringLiteral("calc.pro"), QStringLiteral("calc.script"),
-                                 QStringLiteral("images/a.png")},
-                                false,
-                                {}},
-                      StaleCase{"HiddenFileKeepsTheDirectory",
-                                {QStringLiteral("calc.pro"), QStringLiteral(".hidden")},
-                                true,
-                                {QStringLiteral(".hidden")}},
-                      StaleCase{"SubdirectoryKeepsTheDirectory",
-                                {QStringLiteral("calc.pro"), QStringLiteral("sub/x.txt")},
-                                true,
-                                {QStringLiteral("sub/x.txt")}}),
+    ::testing::Values(
+        StaleCase{"PlainFilesAndImages",
+                  {QStringLiteral("calc.pro"), QStringLiteral("calc.script"),
+                   QStringLiteral("images/a.png")}},
+        StaleCase{"HiddenFile", {QStringLiteral("calc.pro"), QStringLiteral(".hidden")}},
+        StaleCase{"Subdirectory", {QStringLiteral("calc.pro"), QStringLiteral("sub/x.txt")}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(SingleProjectTest, NeverEmptiesADirectoryOutsideItsTemporaryProject)
@@ -514,7 +524,9 @@ TEST_F(SingleProjectTest, NeverFollowsALinkInPlaceOfTheTemporaryDirectory)
     ASSERT_TRUE(QFile::link(path(QStringLiteral("victim")), dir));
     {
         Project project(QStringLiteral("/data/calc.script"), QString());
-        EXPECT_EQ(project.fileName(false), dir + QStringLiteral("/calc.pro"));
+        EXPECT_TRUE(project.fileName(false).isEmpty()) << "a link is refused like a directory";
+        project.setModified(true);
+        project.save(false);
     }
     EXPECT_TRUE(exists(QStringLiteral("victim/calc.pro")));
     EXPECT_TRUE(exists(QStringLiteral("victim/notes.txt")));
@@ -549,6 +561,132 @@ TEST_F(SingleProjectTest, MissingHomePutsTheRootAtTheTop)
     // Run as root the test may have made the directory; take it away again.
     if (!rootExisted)
         QDir().rmdir(QStringLiteral("/.xsp"));
+}
+
+// The root of the temporary projects is refused unless it is a directory of
+// the user's that no one else may write: anyone who could write there could
+// plant links for the project's writes.
+TEST_F(SingleProjectTest, RootOfTheTemporaryProjectsMustBePrivate)
+{
+    const uid_t nobody = 65534;
+    const struct
+    {
+        const char *row;
+        int mode;       // for a directory
+        bool link;      // a symbolic link to a private directory instead
+        bool file;      // a plain file instead
+        bool otherUser; // handed to nobody (needs root)
+    } cases[] = {
+        {"group-writable", 0770, false, false, false},
+        {"writable by all", 0777, false, false, false},
+        {"a symbolic link", 0700, true, false, false},
+        {"a plain file", 0600, false, true, false},
+        {"owned by another user", 0700, false, false, true},
+    };
+    ScriptLanguage plugin;
+    ScopedLanguage registration(&plugin);
+    writeFile(QStringLiteral("calc.script"), "x\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QFile::remove(xsp());
+        QDir(xsp()).removeRecursively();
+        const QByteArray root = QFile::encodeName(xsp());
+        if (c.link) {
+            ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("elsewhere")));
+            ASSERT_EQ(symlink(QFile::encodeName(path(QStringLiteral("elsewhere"))).constData(),
+                              root.constData()),
+                      0);
+        } else if (c.file) {
+            QFile f(xsp());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_EQ(mkdir(root.constData(), 0700), 0);
+            ASSERT_EQ(chmod(root.constData(), mode_t(c.mode)), 0);
+        }
+        if (c.otherUser) {
+            if (geteuid() != 0) {
+                QDir(xsp()).removeRecursively();
+                continue;
+            }
+            ASSERT_EQ(chown(root.constData(), nobody, nobody), 0);
+        }
+        {
+            MessageCapture capture;
+            Project project(path(QStringLiteral("calc.script")), QString(), nullptr, false,
+                            plugin.language());
+            EXPECT_TRUE(project.fileName(false).isEmpty()) << project.fileName(false).toStdString();
+            EXPECT_EQ(capture.texts(QtWarningMsg).size(), 1) << capture.dump();
+        }
+        EXPECT_TRUE(QDir(xsp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << "nothing was written under a root that is refused";
+        EXPECT_EQ(readFile(QStringLiteral("calc.script")), "x\n");
+        QFile::remove(xsp());
+        QDir(xsp()).removeRecursively();
+        QDir(path(QStringLiteral("elsewhere"))).removeRecursively();
+    }
+    // Missing, it is made private.
+    {
+        Project project(path(QStringLiteral("calc.script")), QString(), nullptr, false,
+                        plugin.language());
+        EXPECT_FALSE(project.fileName(false).isEmpty());
+    }
+    EXPECT_EQ(modeOf(xsp()), 0700);
+}
+
+// Links planted where the temporary project's files go must not be written
+// through: the directory they are in is refused, so nothing is written.
+TEST_F(SingleProjectTest, PlantedLinksAreNotWrittenThrough)
+{
+    ScriptLanguage plugin;
+    ScopedLanguage registration(&plugin);
+    writeFile(QStringLiteral("calc.script"), "mine\n");
+    writeFile(QStringLiteral("victim"), "keep me\n");
+    const int n = nextCounter();
+    const QString dir = xsp() + QLatin1Char('/') + QString::number(n) + QStringLiteral("tmp_calc");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char *name : {"calc.pro", "calc.script"})
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("victim")),
+                                dir + QLatin1Char('/') + QLatin1String(name)));
+    {
+        Project project(path(QStringLiteral("calc.script")), QString(), nullptr, false,
+                        plugin.language());
+        EXPECT_TRUE(project.fileName(false).isEmpty());
+        project.setModified(true);
+        project.save(false);
+    }
+    EXPECT_EQ(readFile(QStringLiteral("victim")), "keep me\n");
+    EXPECT_EQ(readFile(QStringLiteral("calc.script")), "mine\n");
+}
+
+// Removing a temporary project unlinks a symbolic link in it, whatever it
+// points to, and never touches a sibling whose name only extends its own.
+TEST_F(SingleProjectTest, RemovalNeverFollowsALinkNorLeavesItsDirectory)
+{
+    writeFile(QStringLiteral("target/precious.png"), "png\n");
+    writeFile(QStringLiteral("target/notes.txt"), "keep\n");
+    QString dir;
+    QString sibling;
+    {
+        Project project(QStringLiteral("/data/calc.script"), QString());
+        dir = QFileInfo(project.fileName(false)).path();
+        ASSERT_TRUE(QFileInfo(dir).isDir());
+        sibling = dir + QStringLiteral(".old");
+        ASSERT_TRUE(QDir().mkpath(sibling));
+        QFile s(sibling + QStringLiteral("/calc.pro"));
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.close();
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("target")), dir + QStringLiteral("/images")));
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("target/notes.txt")),
+                                dir + QStringLiteral("/calc.pro")));
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("target")), dir + QStringLiteral("/sub")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir) || QFileInfo(dir).isSymLink())
+        << "the links went, and the directory with them";
+    EXPECT_EQ(readFile(QStringLiteral("target/precious.png")), "png\n");
+    EXPECT_EQ(readFile(QStringLiteral("target/notes.txt")), "keep\n");
+    EXPECT_TRUE(QFileInfo::exists(sibling + QStringLiteral("/calc.pro")))
+        << "a sibling directory is not the temporary project";
+    QDir(sibling).removeRecursively();
 }
 
 } // namespace

@@ -113,7 +113,8 @@ class PgLoginTest : public PgCatalogTest, public ::testing::WithParamInterface<L
 };
 
 // The model would open its connection editor after a failed login; the tool
-// never does, and fails with the server's reason.
+// never does, and fails with the server's reason. The password goes to the
+// connection named on the command line only.
 TEST_P(PgLoginTest, FailedLoginFailsWithoutAsking)
 {
     const QByteArray before = readFile(QStringLiteral("p.db"));
@@ -121,7 +122,8 @@ TEST_P(PgLoginTest, FailedLoginFailsWithoutAsking)
     if (GetParam().setPassword)
         options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),
                                    QString::fromLatin1(GetParam().password));
-    const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")}, options);
+    const ToolRun r = runTool(
+        {QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("shop")}, options);
     ASSERT_TRUE(r.finished) << r.describe();
     EXPECT_EQ(r.exitCode, 1) << r.describe();
     EXPECT_TRUE(r.out.isEmpty()) << r.describe();

@@ -147,26 +147,33 @@ TEST_F(ConnectionTest, SetDatabaseFileMovesTheConnections)
     EXPECT_EQ(connections.size(), 1);
 }
 
-// A project without connections deletes the file DBFILE names when it is
-// saved; naming a file then would delete it.
-TEST_F(ConnectionTest, SetDatabaseFileWithoutConnectionsIsRefused)
+// A project without connections removes the connections file DBFILE names
+// when it is saved; a file that is not one stays, and the save fails.
+TEST_F(ConnectionTest, SetDatabaseFileWithoutConnectionsNeverDeletesAForeignFile)
 {
     writeFile(QStringLiteral("p.pro"), projectText);
     writeFile(QStringLiteral("mine.db"), "not the project's\n");
     const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
                                QStringLiteral("DBFILE"), QStringLiteral("mine.db")});
-    ASSERT_TRUE(r.finished) << r.describe();
-    EXPECT_EQ(r.exitCode, 1) << r.describe();
-    ASSERT_EQ(r.errorLines().size(), 1) << r.describe();
-    EXPECT_TRUE(r.errorLines().first().startsWith(
-        QLatin1String("formproject: set: DBFILE: the project has no database connections")))
-        << r.describe();
+    ASSERT_NO_FATAL_FAILURE(expectFailure(
+        r, QStringLiteral("Save Project Failed: Couldn't write database connections file ") +
+               path(QStringLiteral("mine.db")) +
+               QStringLiteral(": not a database connections file (Start tag expected.); it is "
+                              "kept")));
     EXPECT_EQ(readFile(QStringLiteral("mine.db")), "not the project's\n");
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), projectText);
+
+    // With no file there the model saves no DBFILE, and the tool says so.
+    const ToolRun none = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
+                                  QStringLiteral("DBFILE"), QStringLiteral("other.db")});
+    ASSERT_NO_FATAL_FAILURE(expectFailure(
+        none, QStringLiteral("set: DBFILE: the project has no database connections, so it was "
+                             "saved without DBFILE; add a connection first")));
+    EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("DBFILE"));
 }
 
-// The model says nothing when it cannot write the connections file; the
-// next load would find no connections. The tool fails instead.
+// The model reports a connections file it could not write; the tool asks it
+// and fails.
 TEST_F(ConnectionTest, UnwritableConnectionsFileFails)
 {
     writeFile(QStringLiteral("p.pro"), projectText);
@@ -174,7 +181,9 @@ TEST_F(ConnectionTest, UnwritableConnectionsFileFails)
     const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
                                QStringLiteral("DBFILE"), QStringLiteral("no/such/dir/other.db")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("no/such/dir/other.db: the connections file could not be written")));
+        r, QStringLiteral("Save Project Failed: Couldn't write database connections file ") +
+               path(QStringLiteral("no/such/dir/other.db")) +
+               QStringLiteral(": No such file or directory")));
 }
 
 TEST_F(ConnectionTest, CatalogOfAnSqliteFile)

@@ -273,7 +273,8 @@ TEST_F(ToolTest, ADirectoryIsNoProjectFile)
     ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("dir.pro")));
     const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("dir.pro")});
     ASSERT_NO_FATAL_FAILURE(
-        expectFailure(r, QStringLiteral("dir.pro: cannot read the project file")));
+        expectFailure(r, QStringLiteral("dir.pro: cannot read the project file: a directory, not "
+                                        "a regular file")));
 }
 
 } // namespace

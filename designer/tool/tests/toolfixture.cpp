@@ -81,7 +81,15 @@ ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &option
         });
     }
     ToolRun run;
-    process.start(QString::fromLatin1(toolProgram), arguments);
+    if (options.withoutFileCapabilities && geteuid() == 0)
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--inh-caps=-all"),
+                                  QStringLiteral("--bounding-set=-dac_override,-dac_read_search,"
+                                                 "-fowner"),
+                                  QStringLiteral("--"), QString::fromLatin1(toolProgram)} +
+                          arguments);
+    else
+        process.start(QString::fromLatin1(toolProgram), arguments);
     if (!process.waitForStarted(timeoutMs)) {
         run.error = QStringLiteral("did not start: ") + process.errorString();
         return run;

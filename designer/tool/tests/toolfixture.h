@@ -41,6 +41,10 @@ struct RunOptions
     // that pass over file permissions, so that they bind it (see
     // PermissionsBind::whyNoDropForExec() for when it cannot).
     bool unprivileged = false;
+    // When the tests run as root, run the child as root through setpriv
+    // without the capabilities that pass over file permissions and
+    // ownership, so that permissions bind it wherever the checkout lives.
+    bool withoutFileCapabilities = false;
 };
 
 class ToolTest : public TempDirTest

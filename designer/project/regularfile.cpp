@@ -1,0 +1,104 @@
+#include "regularfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a directory");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+bool identityOf(const QString &fileName, FileIdentity *identity)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return false;
+    identity->device = st.st_dev;
+    identity->inode = st.st_ino;
+    return true;
+}
+
+RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QString *error,
+                                qint64 maxBytes, FileIdentity *identity)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT)
+            return RegularFileRead::Missing;
+        *error = systemError(code);
+        return RegularFileRead::Refused;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *error = systemError(errno);
+        ::close(fd);
+        return RegularFileRead::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = kindOf(st.st_mode) + QStringLiteral(", not a regular file");
+        ::close(fd);
+        return RegularFileRead::Refused;
+    }
+    if (st.st_size > maxBytes) {
+        *error = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+        ::close(fd);
+        return RegularFileRead::Refused;
+    }
+
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = systemError(errno);
+            ::close(fd);
+            return RegularFileRead::Refused;
+        }
+        if (n == 0)
+            break;
+        // A file that grows while it is read is bounded all the same.
+        if (data.size() + n > maxBytes) {
+            *error = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+            ::close(fd);
+            return RegularFileRead::Refused;
+        }
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    *bytes = data;
+    if (identity) {
+        identity->device = st.st_dev;
+        identity->inode = st.st_ino;
+    }
+    return RegularFileRead::Read;
+}
