@@ -767,14 +767,15 @@ TEST_F(ConnectionsFileTest, ReplacesOrRemovesOnlyItsOwnFiles)
             QDir::cleanPath(path(QStringLiteral("p/")) + QLatin1String(c.description));
         const QByteArray target = QFile::encodeName(dbPath);
         const QString existing = QString::fromUtf8(c.existing);
-        if (existing.startsWith(QLatin1String("file:")))
+        if (existing.startsWith(QLatin1String("file:"))) {
             writeFile(QDir(tmp.path()).relativeFilePath(dbPath), existing.mid(5).toUtf8());
-        else if (existing.startsWith(QLatin1String("link:")))
+        } else if (existing.startsWith(QLatin1String("link:"))) {
             ASSERT_EQ(symlink(existing.mid(5).toUtf8().constData(), target.constData()), 0);
-        else if (existing == QLatin1String("fifo"))
+        } else if (existing == QLatin1String("fifo")) {
             ASSERT_EQ(mkfifo(target.constData(), 0600), 0);
-        else if (existing == QLatin1String("dir"))
+        } else if (existing == QLatin1String("dir")) {
             ASSERT_TRUE(QDir().mkdir(dbPath));
+        }
         const QByteArray before =
             QFileInfo(dbPath).isFile()
                 ? readFile(QDir(tmp.path()).relativeFilePath(QFileInfo(dbPath).canonicalFilePath()))
@@ -794,27 +795,31 @@ TEST_F(ConnectionsFileTest, ReplacesOrRemovesOnlyItsOwnFiles)
                 << str(answer.seen().first().text);
             EXPECT_TRUE(ProjectTestAccess::modified(*p));
             EXPECT_EQ(str(p->databaseDescription()), c.description);
-            if (!before.isEmpty() || existing.startsWith(QLatin1String("file:")))
+            if (!before.isEmpty() || existing.startsWith(QLatin1String("file:"))) {
                 EXPECT_EQ(
                     readFile(
                         QDir(tmp.path()).relativeFilePath(QFileInfo(dbPath).canonicalFilePath())),
                     before);
+            }
             if (existing == QLatin1String("fifo") || existing == QLatin1String("dir") ||
-                existing.startsWith(QLatin1String("link:")))
+                existing.startsWith(QLatin1String("link:"))) {
                 EXPECT_TRUE(QFileInfo(dbPath).isSymLink() || QFileInfo::exists(dbPath))
                     << "still there";
+            }
             EXPECT_EQ(readFile(QStringLiteral("v/rc")), "alias x=y\n");
         } else {
             EXPECT_TRUE(answer.seen().isEmpty());
         }
-        if (c.expected == S::Removed)
+        if (c.expected == S::Removed) {
             EXPECT_FALSE(QFileInfo::exists(dbPath));
+        }
         if (c.expected == S::Written) {
             EXPECT_TRUE(
                 readFile(QDir(tmp.path()).relativeFilePath(QFileInfo(dbPath).canonicalFilePath()))
                     .contains("<string>db</string>"));
-            if (existing.startsWith(QLatin1String("link:")))
+            if (existing.startsWith(QLatin1String("link:"))) {
                 EXPECT_TRUE(QFileInfo(dbPath).isSymLink()) << "the link stays a link";
+            }
         }
         dropConnections(*p);
     }

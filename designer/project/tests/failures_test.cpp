@@ -219,9 +219,6 @@ class ConnectionsFileReadOnly : public TempDirTest
 
 TEST_F(ConnectionsFileReadOnly, SaveFailsWithAWarning)
 {
-    const std::string why = whyNoPrivateMount();
-    if (!why.empty())
-        GTEST_SKIP() << why;
     runInPrivateMount("ConnectionsFileReadOnlyChild.DISABLED_Save", path(QStringLiteral("mnt")),
                       "readonly");
 }
@@ -233,11 +230,11 @@ class ConnectionsFileReadOnlyChild : public MainWindowTest
 TEST_F(ConnectionsFileReadOnlyChild, DISABLED_Save)
 {
     PrivateMount mount;
-    ASSERT_NO_FATAL_FAILURE(mountPrivateTmpfs(&mount));
+    ASSERT_NO_FATAL_FAILURE(mount.mount());
     const QByteArray pro =
-        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= " + QFile::encodeName(mount.dir) + "/q.db\n";
+        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= " + QFile::encodeName(mount.dir()) + "/q.db\n";
     writeFile(QStringLiteral("q.pro"), pro);
-    ASSERT_TRUE(write(mount.dir + QStringLiteral("/q.db"), connectionsText));
+    ASSERT_TRUE(write(mount.dir() + QStringLiteral("/q.db"), connectionsText));
     Project p(path(QStringLiteral("q.pro")));
     MemberReaper reaper(p);
     ASSERT_EQ(p.databaseConnections().size(), 1);
@@ -247,7 +244,7 @@ TEST_F(ConnectionsFileReadOnlyChild, DISABLED_Save)
     p.addDatabaseConnection(c);
 
     QStringList others;
-    ASSERT_NO_FATAL_FAILURE(refuseWrites(mount, &others));
+    ASSERT_NO_FATAL_FAILURE(mount.refuseWrites(&others));
     ModalAnswerer answer([](QWidget *dialog) {
         const SeenDialog seen = describeDialog(dialog);
         if (!seen.buttons.isEmpty())
@@ -256,14 +253,13 @@ TEST_F(ConnectionsFileReadOnlyChild, DISABLED_Save)
     p.save(false);
     ASSERT_EQ(answer.seen().size(), 1) << "one warning";
     EXPECT_TRUE(answer.seen().first().text.startsWith(
-        QStringLiteral("Couldn't write database connections file ") + mount.dir +
+        QStringLiteral("Couldn't write database connections file ") + mount.dir() +
         QStringLiteral("/q.db: ")))
         << str(answer.seen().first().text);
     EXPECT_EQ(p.lastConnectionsSave(), Project::ConnectionsSave::Failed);
     EXPECT_TRUE(ProjectTestAccess::modified(p)) << "the new connection is not on disk";
-    EXPECT_EQ(contents(mount.dir + QStringLiteral("/q.db")), connectionsText);
+    EXPECT_EQ(contents(mount.dir() + QStringLiteral("/q.db")), connectionsText);
     EXPECT_EQ(readFile(QStringLiteral("q.pro")), pro);
-    unmountPrivateTmpfs(mount);
 }
 
 } // namespace
