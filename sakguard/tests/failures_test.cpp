@@ -5,6 +5,7 @@
 // gives, an exit status or a default, and never in a crash or an endless wait.
 #include "callerverification.h"
 #include "consolesession.h"
+#include "helpercommand.h"
 #include "sakwait.h"
 
 #include "procwatch.h"
