@@ -8,23 +8,32 @@
 
 namespace orv_sak {
 
-DirectoryWatch::DirectoryWatch(const std::string &directory, const std::string &name) : name_(name)
-{
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0)
-        return;
-    const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                            IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-    if (inotify_add_watch(fd_, directory.c_str(), events) < 0) {
-        close(fd_);
-        fd_ = -1;
-    }
-}
+DirectoryWatch::DirectoryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 DirectoryWatch::~DirectoryWatch()
 {
     if (fd_ >= 0)
         close(fd_);
+}
+
+bool DirectoryWatch::watch(const std::string &directory, const std::string &name)
+{
+    unwatch();
+    if (fd_ < 0)
+        return false;
+    entryChanged(); // what an earlier watch left
+    name_ = name;
+    const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                            IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+    watch_ = inotify_add_watch(fd_, directory.c_str(), events);
+    return watch_ >= 0;
+}
+
+void DirectoryWatch::unwatch()
+{
+    if (watch_ >= 0)
+        inotify_rm_watch(fd_, watch_);
+    watch_ = -1;
 }
 
 bool DirectoryWatch::entryChanged()

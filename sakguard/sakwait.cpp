@@ -173,29 +173,34 @@ WriterWait sleepUntilWritten(int fd, DirectoryWatch &watch)
 // writer writes again, and returns true with *fd ready to read, blocking.
 // Returns false when the path no longer names the FIFO on *fd, or names
 // nothing trusted; *fd is then still open, for the caller to close.
-bool awaitWriter(const char *path, uid_t owner, int *fd)
+bool awaitWriter(const char *path, uid_t owner, int *fd, DirectoryWatch &watch)
 {
     const std::string full(path);
     const std::size_t nameAt = full.rfind('/');
-    DirectoryWatch watch(full.substr(0, nameAt), full.substr(nameAt + 1));
-
-    while (watch.valid()) {
+    bool watching = watch.watch(full.substr(0, nameAt), full.substr(nameAt + 1));
+    while (watching) {
         // A descriptor opened now reports no hang-up until a writer has come
         // and gone, which the old one, having seen a writer leave, always
         // would. The path is watched first, so that a change after this
         // open is seen.
         const int fresh = open_trusted_fifo(path, O_RDONLY | O_NONBLOCK, owner);
-        if (fresh < 0 || !takeIfSameFifo(fd, fresh))
+        if (fresh < 0 || !takeIfSameFifo(fd, fresh)) {
+            watch.unwatch();
             return false;
+        }
         const WriterWait wait = sleepUntilWritten(*fd, watch);
+        if (wait == WriterWait::Left)
+            continue;
+        // Before the message is read, so that the watch is retired while
+        // the guard goes on, not when it exits.
+        watch.unwatch();
         if (wait == WriterWait::Wrote) {
             setBlocking(*fd);
             return true;
         }
         if (wait == WriterWait::PathChanged)
             return false;
-        if (wait == WriterWait::CannotWatch)
-            break;
+        watching = false;
     }
     // Without a watch, wait for a writer in a blocking open of the path: a
     // FIFO replaced while no writer is attached is then not noticed.
@@ -205,14 +210,14 @@ bool awaitWriter(const char *path, uid_t owner, int *fd)
 
 // Reads chunks from *fd until the SAK message. Returns true then, or false
 // when the path has stopped naming the FIFO while no writer was attached.
-bool readUntilMessage(const char *path, uid_t owner, int *fd)
+bool readUntilMessage(const char *path, uid_t owner, int *fd, DirectoryWatch &watch)
 {
     char chunk[kChunkBufferSize];
     for (;;) {
         const std::size_t n = read_chunk(*fd, chunk);
         if (chunk_matches(chunk))
             return true;
-        if (n == 0 && !awaitWriter(path, owner, fd))
+        if (n == 0 && !awaitWriter(path, owner, fd, watch))
             return false;
     }
 }
@@ -221,11 +226,12 @@ bool readUntilMessage(const char *path, uid_t owner, int *fd)
 
 int wait_for_sak(const char *path, uid_t owner, const std::function<bool()> &isActive)
 {
+    DirectoryWatch watch;
     for (;;) {
         int fd = open_trusted_fifo(path, O_RDONLY, owner);
         if (fd < 0)
             return kExitNoLocalConsole;
-        const bool matched = readUntilMessage(path, owner, &fd);
+        const bool matched = readUntilMessage(path, owner, &fd, watch);
         close(fd);
 
         if (matched && isActive())

@@ -274,9 +274,16 @@ TEST_F(FifoScratch, WithoutAWriterTheGuardSleepsUntilOneWrites)
         if (*sent != '\0') {
             ASSERT_EQ(write(writer, sent, 1), 1);
         }
+        // The writer's leaving wakes the guard once; only the sleep after
+        // that one is the wait for the next writer.
+        const long long switches = orv_sak_test::context_switches(guard.task());
         close(writer);
         ASSERT_TRUE(orv_sak_test::wait_until(
-            [&] { return orv_sak_test::polling_fifo(guard.task(), fifo_); }, 10s))
+            [&] {
+                return orv_sak_test::context_switches(guard.task()) > switches &&
+                       orv_sak_test::polling_fifo(guard.task(), fifo_);
+            },
+            10s))
             << "the guard never went to sleep waiting for a writer";
         EXPECT_TRUE(sleepsQuietly(guard))
             << "with no writer, after one that sent \"" << sent << "\"";
