@@ -160,10 +160,12 @@ WriterWait sleepUntilWritten(int fd, DirectoryWatch &watch)
                 continue;
             return WriterWait::CannotWatch;
         }
-        if (waits[1].revents != 0 && watch.entryChanged())
-            return WriterWait::PathChanged;
+        // What came on the FIFO is read before the path is looked at again,
+        // as a read would have taken it.
         if (waits[0].revents & POLLIN)
             return WriterWait::Wrote;
+        if (waits[1].revents != 0 && watch.entryChanged())
+            return WriterWait::PathChanged;
         if (waits[0].revents != 0)
             return WriterWait::Left;
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,11 @@ struct ExecutableCase
 
 const std::string kNone;
 
+void PrintTo(const ExecutableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ExecutableTarget : public FakeProc, public ::testing::WithParamInterface<ExecutableCase>
 {
 };
@@ -126,6 +132,11 @@ struct LauncherCase
     std::optional<std::string> environ; // nullopt: no environ file
     int status;
 };
+
+void PrintTo(const LauncherCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Launcher : public FakeProc, public ::testing::WithParamInterface<LauncherCase>
 {
