@@ -112,7 +112,11 @@ int modelVerify(const std::string *target, const std::string *cmdline, const std
     std::string path;
     const bool hasPath = environ && modelSearchPath(*environ, &path);
     const bool shell = cmdline && modelCommandText(*cmdline) == "ambrel [ferrin]";
-    return shell && hasPath && path.compare(0, 15, "/opt/orvale/bin") == 0 ? 0 : 4;
+    // The first directory of the search path is the prefix, with or
+    // without its slash.
+    const std::string first = path.substr(0, path.find(':'));
+    const bool trusted = first == "/opt/orvale/bin" || first == "/opt/orvale/bin/";
+    return shell && hasPath && trusted ? 0 : 4;
 }
 
 std::uint16_t length16(const std::uint8_t *p)

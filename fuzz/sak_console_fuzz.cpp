@@ -7,6 +7,7 @@
 // byte, then the fgconsole output. Missing parts are empty. The display is
 // taken as Latin-1, as the guard takes it; both outputs are raw bytes.
 #include "consolesession.h"
+#include "helpercommand.h"
 
 #include <QList>
 #include <QString>

@@ -11,6 +11,8 @@
 //   sak          write "SAK\n\r"                    -> ok
 //   send HEX     write the bytes given in hex       -> ok
 //   pending      bytes written but not yet read     -> pending N
+//   detach       close the FIFO, leaving it in place -> ok
+//   attach       open it again for writing          -> ok
 //   quit         remove the FIFO and exit (so does end of input)
 // Holding the FIFO open keeps written messages until a reader takes them,
 // and lets a reader's blocking open return at once, as a running daemon does.
@@ -99,7 +101,7 @@ int main(int argc, char *argv[])
     }
 
     makeFifo(path, owner, mode);
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         fail("open " + path);
     std::cout << "ready" << std::endl;
@@ -120,6 +122,20 @@ int main(int argc, char *argv[])
                 pending = -1;
             std::cout << "pending " << pending << std::endl;
             continue;
+        } else if (line == "detach") {
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+            std::cout << "ok" << std::endl;
+            continue;
+        } else if (line == "attach") {
+            if (fd < 0)
+                fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0)
+                std::cout << "error open " << std::strerror(errno) << std::endl;
+            else
+                std::cout << "ok" << std::endl;
+            continue;
         } else if (line == "quit") {
             break;
         } else {
@@ -132,7 +148,8 @@ int main(int argc, char *argv[])
         else
             std::cout << "ok" << std::endl;
     }
-    close(fd);
+    if (fd >= 0)
+        close(fd);
     unlink(path.c_str());
     return 0;
 }

@@ -11,15 +11,11 @@
 #ifndef ORV_SAKGUARD_CALLERVERIFICATION_H
 #define ORV_SAKGUARD_CALLERVERIFICATION_H
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace orv_sak {
 
@@ -51,49 +47,20 @@ enum VerificationStatus : int {
 using MessageSink = std::function<void(const char *message)>;
 
 // "<procRoot>/<pid>/<name>", the pid in decimal.
-inline std::string proc_entry_path(const std::string &procRoot, pid_t pid, const char *name)
-{
-    return procRoot + "/" + std::to_string(pid) + "/" + name;
-}
+std::string proc_entry_path(const std::string &procRoot, pid_t pid, const char *name);
 
 // The target of the executable link, cut to kTextBufferSize - 1 bytes.
 // Empty when the link cannot be read (the process is gone, or access is
 // denied): an unreadable link then fails the prefix test like any stranger.
-inline std::string read_executable_target(const std::string &procRoot, pid_t pid)
-{
-    char target[kTextBufferSize];
-    const std::string link = proc_entry_path(procRoot, pid, "exe");
-    const ssize_t n = readlink(link.c_str(), target, sizeof target);
-    if (n <= 0)
-        return std::string();
-    return std::string(target, std::min<std::size_t>(std::size_t(n), kTextBufferSize - 1));
-}
+std::string read_executable_target(const std::string &procRoot, pid_t pid);
 
 // The command text from the first bytes of a cmdline file: the first line
 // (at most kTextBufferSize - 1 bytes, a newline included) up to its first
 // NUL, which is the process's first argument.
-inline std::string command_text_from_buffer(const char *data, std::size_t size)
-{
-    std::size_t length = std::min(size, kTextBufferSize - 1);
-    if (const void *newline = std::memchr(data, '\n', length))
-        length = std::size_t(static_cast<const char *>(newline) - data) + 1;
-    if (const void *nul = std::memchr(data, '\0', length))
-        length = std::size_t(static_cast<const char *>(nul) - data);
-    return std::string(data, length);
-}
+std::string command_text_from_buffer(const char *data, std::size_t size);
 
 // The command text of process pid; empty when its cmdline cannot be read.
-inline std::string read_command_text(const std::string &procRoot, pid_t pid)
-{
-    const std::string path = proc_entry_path(procRoot, pid, "cmdline");
-    std::FILE *file = std::fopen(path.c_str(), "re");
-    if (!file)
-        return std::string();
-    char line[kTextBufferSize - 1];
-    const std::size_t n = std::fread(line, 1, sizeof line, file);
-    std::fclose(file);
-    return command_text_from_buffer(line, n);
-}
+std::string read_command_text(const std::string &procRoot, pid_t pid);
 
 // Finds the search path in the contents of an environ file, fed in pieces of
 // any size. Entries are NUL-terminated; the last "PATH=" entry wins. An entry
@@ -105,41 +72,14 @@ class SearchPathScanner
 public:
     // Takes the next size bytes of the file. Returns false once the scan has
     // stopped, after which further input is ignored.
-    bool feed(const char *data, std::size_t size)
-    {
-        while (size > 0 && !stopped_) {
-            const void *nul = std::memchr(data, '\0', size);
-            const std::size_t take =
-                nul ? std::size_t(static_cast<const char *>(nul) - data) : size;
-            if (length_ + take > kTextBufferSize - 1) {
-                stopped_ = true;
-                break;
-            }
-            std::memcpy(entry_ + length_, data, take);
-            length_ += take;
-            if (!nul)
-                break;
-            examineEntry();
-            length_ = 0;
-            data += take + 1;
-            size -= take + 1;
-        }
-        return !stopped_;
-    }
+    bool feed(const char *data, std::size_t size);
 
     bool hasSearchPath() const { return hasSearchPath_; }
     // The value after "PATH=" of the last such entry; empty when none.
     const std::string &searchPath() const { return searchPath_; }
 
 private:
-    void examineEntry()
-    {
-        const std::size_t prefix = sizeof kSearchPathEntry - 1;
-        if (length_ >= prefix && std::memcmp(entry_, kSearchPathEntry, prefix) == 0) {
-            searchPath_.assign(entry_ + prefix, length_ - prefix);
-            hasSearchPath_ = true;
-        }
-    }
+    void examineEntry();
 
     char entry_[kTextBufferSize];
     std::size_t length_ = 0;
@@ -150,73 +90,26 @@ private:
 
 // Reads the search path of process pid into *searchPath. Returns false when
 // the environ file cannot be opened or holds no "PATH=" entry.
-inline bool read_search_path(const std::string &procRoot, pid_t pid, std::string *searchPath)
-{
-    const std::string path = proc_entry_path(procRoot, pid, "environ");
-    std::FILE *file = std::fopen(path.c_str(), "re");
-    if (!file)
-        return false;
-    SearchPathScanner scanner;
-    char piece[4096];
-    std::size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, file)) > 0 && scanner.feed(piece, n)) {
-    }
-    std::fclose(file);
-    if (!scanner.hasSearchPath())
-        return false;
-    *searchPath = scanner.searchPath();
-    return true;
-}
+bool read_search_path(const std::string &procRoot, pid_t pid, std::string *searchPath);
 
-// The launcher's decision, once both of its files are read: it runs the
-// desktop shell and its search path starts with the install prefix. The
-// prefix test deliberately ignores what follows the prefix.
-inline int launcher_decision(const std::string &commandText, bool hasSearchPath,
-                             const std::string &searchPath)
-{
-    const bool shellCommand = commandText == kLauncherCommandLine;
-    const bool trustedPath = hasSearchPath && searchPath.compare(0, sizeof kSearchPathPrefix - 1,
-                                                                 kSearchPathPrefix) == 0;
-    return shellCommand && trustedPath ? kCallerAccepted : kLauncherRefused;
-}
+// Whether the first directory of searchPath is the install prefix itself:
+// "/opt/orvale/bin" or "/opt/orvale/bin/", then ':' or the end.
+bool search_path_starts_trusted(const std::string &searchPath);
+
+// The launcher's decision, once both of its files are read: 0 when it runs
+// the desktop shell and its search path starts with the install prefix,
+// otherwise 4.
+int launcher_decision(const std::string &commandText, bool hasSearchPath,
+                      const std::string &searchPath);
 
 // The launcher check of process pid: 0 or 4.
-inline int check_launcher(const std::string &procRoot, pid_t pid)
-{
-    const std::string commandText = read_command_text(procRoot, pid);
-    std::string searchPath;
-    const bool hasSearchPath = read_search_path(procRoot, pid, &searchPath);
-    return launcher_decision(commandText, hasSearchPath, searchPath);
-}
+int check_launcher(const std::string &procRoot, pid_t pid);
 
 // The whole verification for a process with real user id uid and parent
 // ppid, reading under procRoot and handing each message to say. The
 // superuser may always wait for the key, so uid 0 reads nothing.
-inline int verify_calling_process(const std::string &procRoot, uid_t uid, pid_t ppid,
-                                  const MessageSink &say)
-{
-    if (uid == 0)
-        return kCallerAccepted;
-
-    const std::string target = read_executable_target(procRoot, ppid);
-    const std::size_t prefix = sizeof kExecutablePrefix - 1;
-    if (target.compare(0, prefix, kExecutablePrefix) != 0) {
-        say(kMessageUnauthorizedPath);
-        return kCallerPathRefused;
-    }
-
-    const std::string name = target.substr(prefix);
-    for (const char *accepted : kAcceptedPrograms) {
-        if (name == accepted)
-            return kCallerAccepted;
-    }
-    if (name == kLauncherProgram) {
-        say(kMessageLauncherDetected);
-        return check_launcher(procRoot, ppid);
-    }
-    say(kMessageUnauthorizedProcess);
-    return kCallerProgramRefused;
-}
+int verify_calling_process(const std::string &procRoot, uid_t uid, pid_t ppid,
+                           const MessageSink &say);
 
 } // namespace orv_sak
 
@@ -224,16 +117,6 @@ inline int verify_calling_process(const std::string &procRoot, uid_t uid, pid_t 
 // the key, 2, 3 or 4 when it is refused; refusals and the launcher notice
 // are printed to standard output first. Each message is flushed at once, so
 // that the parent sees it even while the guard goes on to wait.
-inline int orv_sak_verify_calling_process()
-{
-    const uid_t uid = getuid();
-    if (uid == 0)
-        return orv_sak::kCallerAccepted;
-    return orv_sak::verify_calling_process(orv_sak::kProcRoot, uid, getppid(),
-                                           [](const char *message) {
-                                               std::printf("%s", message);
-                                               std::fflush(stdout);
-                                           });
-}
+int orv_sak_verify_calling_process();
 
 #endif // ORV_SAKGUARD_CALLERVERIFICATION_H

@@ -1,5 +1,7 @@
 #include "consolesession.h"
 
+#include "helpercommand.h"
+
 #include <QStringList>
 
 #include <climits>
@@ -125,23 +127,7 @@ bool is_vt_active_for(const char *display, const CommandRunner &run)
     return true;
 }
 
-QString read_command_output(std::FILE *stream)
-{
-    QString output;
-    char piece[kExecBufferSize];
-    while (std::fgets(piece, sizeof piece, stream))
-        output += QString::fromLatin1(piece, qsizetype(std::strlen(piece)));
-    return output;
-}
-
 } // namespace orv_sak
-
-QString exec(const char *cmd)
-{
-    const std::string pathEntry = std::string("PATH=") + orv_sak::kTrustedSearchPath;
-    const char *const environment[] = {pathEntry.c_str(), nullptr};
-    return orv_sak::run_shell_command(orv_sak::kShell, cmd, environment);
-}
 
 bool is_vt_local()
 {

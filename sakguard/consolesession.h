@@ -3,26 +3,18 @@
 // virtual terminal. Both answers come from two helper tools, the display
 // manager's "halvoctl list" and the console tool "fgconsole".
 //
-// exec, is_vt_local and is_vt_active are what the program calls. The inner
-// functions in namespace orv_sak take the DISPLAY value and a command runner,
-// or the raw tool output, so that the parsing and the decisions can be tested
-// and fuzzed without the tools.
+// is_vt_local and is_vt_active are what the program calls; they run the
+// tools through exec (helpercommand.h). The inner functions in namespace
+// orv_sak take the DISPLAY value and a command runner, or the raw tool
+// output, so that the parsing and the decisions can be tested and fuzzed
+// without the tools.
 #ifndef ORV_SAKGUARD_CONSOLESESSION_H
 #define ORV_SAKGUARD_CONSOLESESSION_H
 
 #include <QList>
 #include <QString>
 
-#include <cstdio>
 #include <functional>
-
-// Runs cmd through /bin/sh and returns its standard output, read in pieces
-// of at most 127 bytes, each taken as Latin-1 up to its first NUL. The helper
-// gets the trusted search path orv_sak::kTrustedSearchPath and no other
-// environment, /dev/null as standard input, our standard error, and none of
-// our other descriptors. Its exit status is ignored. Returns "ERROR" when
-// the command cannot be started. Blocks until the command's output ends.
-QString exec(const char *cmd);
 
 // True when DISPLAY names a display that "halvoctl list" lists. False when
 // DISPLAY is unset, the tool fails, or no listed display is a prefix of it.
@@ -36,15 +28,9 @@ bool is_vt_active();
 
 namespace orv_sak {
 
-// The only search path a helper tool is looked up in: the caller of a
-// privileged program must not choose which program answers for the console.
-inline constexpr char kTrustedSearchPath[] = "/opt/orvale/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-inline constexpr char kShell[] = "/bin/sh";
 inline constexpr char kDisplayVariable[] = "DISPLAY";
 inline constexpr char kSessionListCommand[] = "halvoctl list";
 inline constexpr char kForegroundCommand[] = "fgconsole";
-inline constexpr char kExecFailure[] = "ERROR";
-inline constexpr int kExecBufferSize = 128;
 inline constexpr QChar kRecordSeparator = QLatin1Char('\t');
 inline constexpr QChar kFieldSeparator = QLatin1Char(',');
 inline constexpr QChar kDisplayMarker = QLatin1Char(':');
@@ -75,13 +61,6 @@ QString terminal_name(int number);
 // DISPLAY, or nullptr when it is unset; run executes the helper commands.
 bool is_vt_local_for(const char *display, const CommandRunner &run);
 bool is_vt_active_for(const char *display, const CommandRunner &run);
-
-// Appends what stream gives, in exec's pieces, until end of file or error.
-QString read_command_output(std::FILE *stream);
-
-// exec with the shell and the helper's environment given: envp is the whole
-// environment of the child. Returns "ERROR" when shell cannot be started.
-QString run_shell_command(const char *shell, const char *cmd, const char *const envp[]);
 
 } // namespace orv_sak
 

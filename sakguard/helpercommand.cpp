@@ -2,10 +2,12 @@
 // child gets only the environment we give it, default signal handling,
 // /dev/null as input and none of our descriptors besides standard error.
 
-#include "consolesession.h"
+#include "helpercommand.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -75,6 +77,15 @@ pid_t spawnShell(const char *shell, const char *cmd, const char *const envp[], i
 
 } // namespace
 
+QString read_command_output(std::FILE *stream)
+{
+    QString output;
+    char piece[kExecBufferSize];
+    while (std::fgets(piece, sizeof piece, stream))
+        output += QString::fromLatin1(piece, qsizetype(std::strlen(piece)));
+    return output;
+}
+
 QString run_shell_command(const char *shell, const char *cmd, const char *const envp[])
 {
     const QString failure = QString::fromLatin1(kExecFailure);
@@ -111,3 +122,10 @@ QString run_shell_command(const char *shell, const char *cmd, const char *const 
 }
 
 } // namespace orv_sak
+
+QString exec(const char *cmd)
+{
+    const std::string pathEntry = std::string("PATH=") + orv_sak::kTrustedSearchPath;
+    const char *const environment[] = {pathEntry.c_str(), nullptr};
+    return orv_sak::run_shell_command(orv_sak::kShell, cmd, environment);
+}

@@ -3,6 +3,7 @@
 
 #include "callerverification.h"
 #include "consolesession.h"
+#include "runguard.h"
 #include "sakwait.h"
 
 int main(int argc, char *argv[])

@@ -1,10 +1,9 @@
-// The guard's main sequence and its wait for the SAK message on the relay
-// FIFO that the key-watching daemon feeds.
+// The guard's wait for the SAK message on the relay FIFO that the
+// key-watching daemon feeds.
 //
-// main() fills a GuardSteps with the real checks and the real FIFO; the
-// functions here take the FIFO path, the uid that must own it and the
-// checks as parameters, so that tests and benchmarks can run the very same
-// loop on a FIFO of their own.
+// The functions here take the FIFO path, the uid that must own it and the
+// foreground check as parameters, so that tests and benchmarks can run the
+// very same loop on a FIFO of their own.
 #ifndef ORV_SAKGUARD_SAKWAIT_H
 #define ORV_SAKGUARD_SAKWAIT_H
 
@@ -24,7 +23,6 @@ inline constexpr char kSakMessage[] = "SAK\n\r";
 inline constexpr std::size_t kReadSize = 6;
 inline constexpr std::size_t kChunkBufferSize = 128;
 inline constexpr useconds_t kPauseMicroseconds = 100;
-inline constexpr char kModeArgument[] = "dm";
 
 enum GuardExitStatus : int {
     kExitSakAccepted = 0,
@@ -35,8 +33,16 @@ enum GuardExitStatus : int {
 // that neither group nor others may write: anyone can make files in /tmp.
 bool fifo_is_trusted(const struct stat &st, uid_t owner);
 
-// Opens path with flags (O_CLOEXEC is added) and returns the descriptor, or
-// -1 when the open fails or the opened file is not trusted.
+// A directory on the way to the FIFO may hold it only when it is a real
+// directory owned by owner in which nobody else can replace owner's
+// entries: neither group nor others may write it, or it is sticky.
+bool directory_is_trusted(const struct stat &st, uid_t owner);
+
+// Opens the FIFO at path with flags (O_CLOEXEC and O_NOFOLLOW are added)
+// and returns the descriptor. Returns -1 when the FIFO's directory or that
+// directory's parent is not trusted, when the open fails, or when the file
+// opened is not trusted. path must name a file two directories deep or
+// more, such as /tmp/orvsocket-global/orvsak.
 int open_trusted_fifo(const char *path, int flags, uid_t owner);
 
 // Reads and throws away whatever the FIFO holds now, so that messages sent
@@ -47,31 +53,20 @@ void drain_fifo(const char *path, uid_t owner);
 bool chunk_matches(const char *chunk);
 
 // Reads one chunk of at most kReadSize bytes from fd into chunk (at least
-// kChunkBufferSize bytes) and NUL-terminates it; a failed read is an empty
-// chunk. Returns whether the chunk is the SAK message.
+// kChunkBufferSize bytes) and NUL-terminates it. Returns the number of
+// bytes read; a failed read is an empty chunk and returns 0.
+std::size_t read_chunk(int fd, char *chunk);
+
+// read_chunk, then whether the chunk is the SAK message.
 bool read_chunk_matches(int fd, char *chunk);
 
 // Waits on the FIFO until a SAK message arrives while isActive() is true;
 // a message that arrives while it is false is dropped and the FIFO drained.
-// When the FIFO is removed or replaced while no writer is attached, the
-// path is drained and opened again. Returns 0 then, or 6 when the blocking
-// open fails. No time-out.
+// While no writer is attached it sleeps until one writes, without a timer.
+// When the path stops naming the FIFO in the meantime, the path is drained
+// and opened again, as at the start. Returns 0, or 6 when an open of the
+// path fails. No time-out.
 int wait_for_sak(const char *path, uid_t owner, const std::function<bool()> &isActive);
-
-// Whether the command line is exactly "dm", which skips the local check.
-bool skips_local_check(int argc, char *const argv[]);
-
-// What run_guard runs, in its order.
-struct GuardSteps
-{
-    std::function<int()> verifyCaller;    // 0, or 2, 3, 4 to refuse
-    std::function<bool()> isLocalConsole; // false exits with 6
-    std::function<int()> drainAndWait;    // the exit status of the wait
-};
-
-// The main sequence: verify, check the console unless "dm", only then act on
-// the verification status, then drain and wait. Returns the exit status.
-int run_guard(int argc, char *const argv[], const GuardSteps &steps);
 
 } // namespace orv_sak
 

@@ -1,13 +1,15 @@
 // The installed guard end to end, in the private namespace of its tests
 // (see ../tests/e2eharness.h): the time from the relay writing the SAK
-// message to the parent learning that the guard exited, over many runs, and
-// the guard's CPU time while it waits with the relay attached and silent.
+// message to the parent learning that the guard exited, over many runs,
+// with the relay attached throughout and with a relay that left and came
+// back; and the guard's CPU time and wake-ups while it waits, with the
+// relay attached and silent and with the relay gone.
 //
 //   sakguard_e2e_bench [--runs N] [--idle-ms M] [--out FILE]
 //
 // Writes JSON: every run's time in nanoseconds, their median and 99th
-// percentile, and the CPU time over the idle wait. Needs root; without it
-// the JSON says why nothing was measured.
+// percentile, and the CPU time and context switches over each idle wait.
+// Needs root; without it the JSON says why nothing was measured.
 #include "../tests/e2eharness.h"
 
 #include <algorithm>
@@ -77,46 +79,88 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    std::string failure;
+    // Every run's time from the last SAK written to the parent's report.
+    const auto timeRuns = [&](const Scenario &scenario, int count) {
+        std::vector<long long> times;
+        for (int r = 0; r < count && failure.empty(); ++r) {
+            const Outcome o = run_scenario(scenario, kScenarioLimit);
+            if (!o.error.empty() || o.report != "status 0" || o.sendToReportNs < 0)
+                failure = o.error.empty() ? "the guard reported \"" + o.report + "\"" : o.error;
+            else
+                times.push_back(o.sendToReportNs);
+        }
+        std::sort(times.begin(), times.end());
+        return times;
+    };
+    // The guard's CPU time and wake-ups over idleMs of waiting after steps.
+    struct Idle
+    {
+        long long cpuNs = -1;
+        long long wakeups = -1;
+    };
+    const auto idleRun = [&](std::vector<Step> steps) {
+        Idle idle;
+        if (!failure.empty())
+            return idle;
+        steps.push_back(orv_sak_e2e::idle(idleMs));
+        steps.push_back(attach());
+        steps.push_back(sak());
+        Scenario s;
+        s.steps = steps;
+        const Outcome o = run_scenario(s, kScenarioLimit + std::chrono::seconds(idleMs / 1000 + 1));
+        if (!o.error.empty() || o.report != "status 0")
+            failure = o.error.empty() ? "the guard reported \"" + o.report + "\"" : o.error;
+        idle.cpuNs = o.idleCpuNs;
+        idle.wakeups = o.idleWakeups;
+        return idle;
+    };
+
     // One press of the key once the guard waits, as the daemon makes it.
     Scenario press;
     press.steps = {await_waiting(), sak()};
-    std::vector<long long> times;
-    std::string failure;
-    for (int r = 0; r < runs && failure.empty(); ++r) {
-        const Outcome o = run_scenario(press, kScenarioLimit);
-        if (!o.error.empty() || o.report != "status 0" || o.sendToReportNs < 0)
-            failure = o.error.empty() ? "the guard reported \"" + o.report + "\"" : o.error;
-        else
-            times.push_back(o.sendToReportNs);
-    }
+    const std::vector<long long> times = timeRuns(press, runs);
+    // The relay leaves while the guard waits and comes back to press.
+    Scenario returning;
+    returning.steps = {await_waiting(), detach(), await_no_writer(), attach(), sak()};
+    const std::vector<long long> returnTimes = timeRuns(returning, std::max(1, runs / 5));
 
-    // The guard blocked in its read, the relay holding the FIFO open.
-    Scenario quiet;
-    quiet.steps = {await_waiting(), idle(idleMs), sak()};
-    long long idleCpuNs = -1;
-    if (failure.empty()) {
-        const Outcome o = run_scenario(quiet, kScenarioLimit + std::chrono::seconds(idleMs / 1000 + 1));
-        if (!o.error.empty() || o.report != "status 0")
-            failure = o.error.empty() ? "the guard reported \"" + o.report + "\"" : o.error;
-        idleCpuNs = o.idleCpuNs;
-    }
+    // The guard blocked in its read, the relay holding the FIFO open (the
+    // relay's attach is then a no-op); then the relay gone.
+    const Idle attached = idleRun({await_waiting()});
+    const Idle detached = idleRun({await_waiting(), detach(), await_no_writer()});
 
-    std::vector<long long> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const long long median = percentile(sorted, 0.5);
-    const long long p99 = percentile(sorted, 0.99);
+    const long long median = percentile(times, 0.5);
+    const long long p99 = percentile(times, 0.99);
+    const long long returnMedian = percentile(returnTimes, 0.5);
+    const long long returnP99 = percentile(returnTimes, 0.99);
     std::fprintf(stderr, "SAK to exit over %zu runs: median %.3f ms, p99 %.3f ms\n", times.size(),
                  median / 1e6, p99 / 1e6);
-    std::fprintf(stderr, "CPU time over %d ms of waiting: %lld ns\n", idleMs, idleCpuNs);
+    std::fprintf(stderr, "same after the relay came back, %zu runs: median %.3f ms, p99 %.3f ms\n",
+                 returnTimes.size(), returnMedian / 1e6, returnP99 / 1e6);
+    std::fprintf(stderr, "over %d ms of waiting, relay attached: %lld ns CPU, %lld wake-ups\n",
+                 idleMs, attached.cpuNs, attached.wakeups);
+    std::fprintf(stderr, "over %d ms of waiting, relay gone: %lld ns CPU, %lld wake-ups\n", idleMs,
+                 detached.cpuNs, detached.wakeups);
 
     std::fprintf(out, "{\n  \"runs\": %zu,\n  \"median_ns\": %lld,\n  \"p99_ns\": %lld,\n",
                  times.size(), median, p99);
-    std::fprintf(out, "  \"idle_ms\": %d,\n  \"idle_cpu_ns\": %lld,\n", idleMs, idleCpuNs);
+    std::fprintf(out,
+                 "  \"returned_runs\": %zu,\n  \"returned_median_ns\": %lld,\n"
+                 "  \"returned_p99_ns\": %lld,\n",
+                 returnTimes.size(), returnMedian, returnP99);
+    std::fprintf(out, "  \"idle_ms\": %d,\n  \"idle_cpu_ns\": %lld,\n  \"idle_wakeups\": %lld,\n",
+                 idleMs, attached.cpuNs, attached.wakeups);
+    std::fprintf(out, "  \"idle_detached_cpu_ns\": %lld,\n  \"idle_detached_wakeups\": %lld,\n",
+                 detached.cpuNs, detached.wakeups);
     if (!failure.empty())
         std::fprintf(out, "  \"error\": %s,\n", jsonString(failure).c_str());
     std::fprintf(out, "  \"times_ns\": [");
     for (size_t i = 0; i < times.size(); ++i)
         std::fprintf(out, "%s%lld", i ? ", " : "", times[i]);
+    std::fprintf(out, "],\n  \"returned_times_ns\": [");
+    for (size_t i = 0; i < returnTimes.size(); ++i)
+        std::fprintf(out, "%s%lld", i ? ", " : "", returnTimes[i]);
     std::fprintf(out, "]\n}\n");
     std::fclose(out);
     if (!failure.empty()) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,11 @@ struct ExecutableCase
 
 const std::string kNone;
 
+void PrintTo(const ExecutableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ExecutableTarget : public FakeProc, public ::testing::WithParamInterface<ExecutableCase>
 {
 };
@@ -104,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExecutableCase{"displayManager", "/opt/orvale/bin/halvo", 0, &kNone},
         ExecutableCase{"outsidePrefix", "/usr/bin/ambrel", 2, &kPathMessage},
         ExecutableCase{"prefixWithoutSlash", "/opt/orvale/binambrel", 2, &kPathMessage},
+        // The prefix must begin the target, not merely appear in it.
+        ExecutableCase{"prefixNestedUnderAnotherDirectory", "/home/u/opt/orvale/bin/ambrel", 2,
+                       &kPathMessage},
         ExecutableCase{"prefixInOtherCase", "/opt/Orvale/bin/ambrel", 2, &kPathMessage},
         ExecutableCase{"relativeTarget", "opt/orvale/bin/ambrel", 2, &kPathMessage},
         ExecutableCase{"unreadableLink", nullptr, 2, &kPathMessage},
@@ -124,6 +133,11 @@ struct LauncherCase
     int status;
 };
 
+void PrintTo(const LauncherCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Launcher : public FakeProc, public ::testing::WithParamInterface<LauncherCase>
 {
 };
@@ -139,16 +153,23 @@ TEST_P(Launcher, NeedsTheShellCommandAndTheTrustedSearchPath)
 
 const std::string kShellCmdline = "ambrel [ferrin]\0"s;
 const std::string kTrustedEnv = "HOME=/home/u\0PATH=/opt/orvale/bin:/usr/bin\0LANG=C\0"s;
-const std::string kPadTo8191 = "PATH=/opt/orvale/bin" + std::string(8191 - 20, 'x');
+const std::string kPadTo8191 = "PATH=/opt/orvale/bin:" + std::string(8191 - 21, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Launcher,
     ::testing::Values(
         LauncherCase{"accepted", kShellCmdline, kTrustedEnv, 0},
         LauncherCase{"furtherArgumentsIgnored", "ambrel [ferrin]\0--session\0"s, kTrustedEnv, 0},
-        LauncherCase{"prefixNotFollowedBySlash", kShellCmdline,
-                     "PATH=/opt/orvale/binaries:/usr/bin\0"s, 0},
         LauncherCase{"exactPrefix", kShellCmdline, "PATH=/opt/orvale/bin\0"s, 0},
+        LauncherCase{"prefixWithSlash", kShellCmdline, "PATH=/opt/orvale/bin/:/usr/bin\0"s, 0},
+        LauncherCase{"exactPrefixWithSlash", kShellCmdline, "PATH=/opt/orvale/bin/\0"s, 0},
+        LauncherCase{"prefixOfALongerName", kShellCmdline, "PATH=/opt/orvale/binaries:/usr/bin\0"s,
+                     4},
+        LauncherCase{"prefixWithASuffix", kShellCmdline, "PATH=/opt/orvale/bin.x:/usr/bin\0"s, 4},
+        LauncherCase{"prefixWithTwoSlashes", kShellCmdline, "PATH=/opt/orvale/bin//:/usr\0"s, 4},
+        LauncherCase{"prefixWithASubdirectory", kShellCmdline,
+                     "PATH=/opt/orvale/bin/sub:/usr/bin\0"s, 4},
+        LauncherCase{"emptyFirstEntry", kShellCmdline, "PATH=:/opt/orvale/bin\0"s, 4},
         LauncherCase{"prefixOnlyLater", kShellCmdline, "PATH=/usr/bin:/opt/orvale/bin\0"s, 4},
         LauncherCase{"noPathEntry", kShellCmdline, "HOME=/\0LANG=C\0"s, 4},
         LauncherCase{"emptyEnvironment", kShellCmdline, ""s, 4},

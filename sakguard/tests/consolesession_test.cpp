@@ -1,4 +1,5 @@
 #include "consolesession.h"
+#include "helpercommand.h"
 
 #include "scratchdir.h"
 

@@ -52,6 +52,18 @@ Step idle(int milliseconds)
 {
     return {Step::Idle, {}, milliseconds};
 }
+Step detach()
+{
+    return {Step::Detach, {}, 0};
+}
+Step attach()
+{
+    return {Step::Attach, {}, 0};
+}
+Step await_no_writer()
+{
+    return {Step::AwaitNoWriter, {}, 0};
+}
 
 namespace {
 
@@ -196,7 +208,8 @@ int runQuietly(const std::vector<std::string> &arguments)
 class Relay
 {
 public:
-    void start(const std::string &program, const std::vector<std::string> &options)
+    void start(const std::string &program, const std::vector<std::string> &options,
+               const std::string &fifo = kFifoPath)
     {
         int in[2], out[2];
         check(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0, "pipe");
@@ -208,7 +221,7 @@ public:
             std::vector<char *> argv{const_cast<char *>(program.c_str())};
             for (const std::string &o : options)
                 argv.push_back(const_cast<char *>(o.c_str()));
-            argv.push_back(const_cast<char *>(kFifoPath));
+            argv.push_back(const_cast<char *>(fifo.c_str()));
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
@@ -224,6 +237,18 @@ public:
     {
         command("send " + hex(bytes));
         expect("ok", "relay could not write");
+    }
+
+    void detach()
+    {
+        command("detach");
+        expect("ok", "relay could not detach");
+    }
+
+    void attach()
+    {
+        command("attach");
+        expect("ok", "relay could not attach");
     }
 
     int pending()
@@ -334,6 +359,36 @@ void setUpFifo(const Scenario &scenario, const Binaries &binaries, Relay *relay)
         makeDirectories("/tmp/orvsocket-global", 0755);
         check(symlink(plain.c_str(), kFifoPath) == 0, "symlink");
         break;
+    case FifoKind::SymlinkToRootFifo:
+        relay->start(relayProgram, {}, std::string(kWorkDir) + "/sockets/orvsak");
+        makeDirectories("/tmp/orvsocket-global", 0755);
+        check(symlink((std::string(kWorkDir) + "/sockets/orvsak").c_str(), kFifoPath) == 0,
+              "symlink");
+        break;
+    case FifoKind::DirectoryOfTheUser:
+        makeDirectories("/tmp/orvsocket-global", 0755);
+        check(chown("/tmp/orvsocket-global", kNobody, kNogroup) == 0, "chown");
+        relay->start(relayProgram, {});
+        break;
+    case FifoKind::DirectoryGroupWritable:
+    case FifoKind::DirectoryWorldWritable:
+    case FifoKind::DirectorySticky: {
+        const mode_t mode = scenario.fifo == FifoKind::DirectoryGroupWritable   ? 0775
+                            : scenario.fifo == FifoKind::DirectoryWorldWritable ? 0777
+                                                                                : 01777;
+        makeDirectories("/tmp/orvsocket-global", mode);
+        relay->start(relayProgram, {});
+        break;
+    }
+    case FifoKind::DirectorySymlink:
+        relay->start(relayProgram, {}, std::string(kWorkDir) + "/sockets/orvsak");
+        check(symlink((std::string(kWorkDir) + "/sockets").c_str(), "/tmp/orvsocket-global") == 0,
+              "symlink");
+        break;
+    case FifoKind::TmpWithoutSticky:
+        check(chmod("/tmp", 0777) == 0, "chmod /tmp");
+        relay->start(relayProgram, {});
+        break;
     }
     if (!scenario.waitingAtStart.empty()) {
         check(relay->running(), "a waiting message needs the relay");
@@ -425,6 +480,7 @@ struct Timing
 {
     std::chrono::steady_clock::time_point lastSend{};
     long long idleCpuNs = -1;
+    long long idleWakeups = -1;
 };
 
 void runStep(const Step &step, const Guard &g, Relay *relay, Timing *timing)
@@ -452,10 +508,35 @@ void runStep(const Step &step, const Guard &g, Relay *relay, Timing *timing)
         break;
     case Step::Idle: {
         const long long before = guardCpuNs(g.guard);
+        const long long switchesBefore = orv_sak_test::context_switches(task);
         std::this_thread::sleep_for(std::chrono::milliseconds(step.count));
         const long long after = guardCpuNs(g.guard);
+        const long long switchesAfter = orv_sak_test::context_switches(task);
         check(before >= 0 && after >= 0, "cannot read the guard's CPU time");
+        check(switchesBefore >= 0 && switchesAfter >= 0, "cannot read the guard's wake-ups");
         timing->idleCpuNs = std::max(timing->idleCpuNs, 0LL) + (after - before);
+        timing->idleWakeups = std::max(timing->idleWakeups, 0LL) + (switchesAfter - switchesBefore);
+        break;
+    }
+    case Step::Detach:
+        check(relay->running(), "detaching needs the relay");
+        relay->detach();
+        break;
+    case Step::Attach:
+        check(relay->running(), "attaching needs the relay");
+        relay->attach();
+        break;
+    case Step::AwaitNoWriter: {
+        bool gone = false;
+        const bool waiting = orv_sak_test::wait_until(
+            [&] {
+                gone = guardGone(g.guard);
+                return gone || orv_sak_test::polling_fifo(task, kFifoPath);
+            },
+            kStepTimeout);
+        errno = 0;
+        check(waiting && !gone, gone ? "the guard ended instead of waiting"
+                                     : "the guard never slept waiting for a writer");
         break;
     }
     case Step::SetForeground:
@@ -511,6 +592,7 @@ Outcome runInside(const Scenario &scenario)
             outcome.error = "the guard did not end";
         }
         outcome.idleCpuNs = timing.idleCpuNs;
+        outcome.idleWakeups = timing.idleWakeups;
     } catch (const std::exception &e) {
         outcome.error = e.what();
     }
@@ -550,7 +632,8 @@ std::string encode(const Outcome &o)
     for (const std::string &f :
          {o.error, o.report, o.guardStdout, o.guardStderr, std::to_string(o.sessionListRuns),
           std::to_string(o.foregroundRuns), std::string(o.impostorRan ? "1" : "0"),
-          std::to_string(o.sendToReportNs), std::to_string(o.idleCpuNs)})
+          std::to_string(o.sendToReportNs), std::to_string(o.idleCpuNs),
+          std::to_string(o.idleWakeups)})
         putField(&out, f);
     return out;
 }
@@ -558,15 +641,16 @@ std::string encode(const Outcome &o)
 bool decode(const std::string &in, Outcome *o)
 {
     std::size_t at = 0;
-    std::string list, foreground, impostor, sendToReport, idleCpu;
+    std::string list, foreground, impostor, sendToReport, idleCpu, idleWakeups;
     if (!getField(in, &at, &o->error) || !getField(in, &at, &o->report) ||
         !getField(in, &at, &o->guardStdout) || !getField(in, &at, &o->guardStderr) ||
         !getField(in, &at, &list) || !getField(in, &at, &foreground) ||
         !getField(in, &at, &impostor) || !getField(in, &at, &sendToReport) ||
-        !getField(in, &at, &idleCpu))
+        !getField(in, &at, &idleCpu) || !getField(in, &at, &idleWakeups))
         return false;
     o->sendToReportNs = std::stoll(sendToReport);
     o->idleCpuNs = std::stoll(idleCpu);
+    o->idleWakeups = std::stoll(idleWakeups);
     o->sessionListRuns = std::stoi(list);
     o->foregroundRuns = std::stoi(foreground);
     o->impostorRan = impostor == "1";

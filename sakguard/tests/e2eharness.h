@@ -29,6 +29,14 @@ enum class FifoKind {
     PlainFile,     // a regular file holding the message
     Directory,     // a directory
     SymlinkToFile, // a symbolic link to a regular file holding the message
+    // The way to the FIFO: the relay's FIFO, reached through
+    SymlinkToRootFifo,      // a symbolic link to it, in another root directory
+    DirectoryOfTheUser,     // a directory that the guard's user owns
+    DirectoryGroupWritable, // a root directory of mode 0775
+    DirectoryWorldWritable, // a root directory of mode 0777
+    DirectorySticky,        // a root directory of mode 1777, which is trusted
+    DirectorySymlink,       // a symbolic link to another root directory
+    TmpWithoutSticky,       // a trusted directory in a /tmp of mode 0777
 };
 
 // One thing the harness does while the guard runs, in order.
@@ -40,6 +48,9 @@ struct Step
         SetForeground,   // fgconsole prints text from now on
         AwaitForeground, // until fgconsole has run count times
         Idle,            // count milliseconds, measuring the guard's CPU time
+        Detach,          // the relay closes the FIFO and leaves it in place
+        Attach,          // the relay opens it again
+        AwaitNoWriter,   // until the guard sleeps waiting for a writer
     } kind;
     std::string text;
     int count = 0;
@@ -51,6 +62,9 @@ Step sak();
 Step set_foreground(const std::string &reply);
 Step await_foreground_runs(int count);
 Step idle(int milliseconds);
+Step detach();
+Step attach();
+Step await_no_writer();
 
 struct Scenario
 {
@@ -80,9 +94,11 @@ struct Outcome
     int foregroundRuns = -1;
     bool impostorRan = false;
     // For the benchmark: nanoseconds from the last Send step to the parent's
-    // report, and the guard's CPU time over the Idle steps; -1 when not seen.
+    // report, and the guard's CPU time and context switches (its wake-ups)
+    // over the Idle steps; -1 when not seen.
     long long sendToReportNs = -1;
     long long idleCpuNs = -1;
+    long long idleWakeups = -1;
 };
 
 // Runs the scenario, killing everything in its namespace after limit.

@@ -5,6 +5,7 @@
 // gives, an exit status or a default, and never in a crash or an endless wait.
 #include "callerverification.h"
 #include "consolesession.h"
+#include "helpercommand.h"
 #include "sakwait.h"
 
 #include "procwatch.h"
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -23,6 +26,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,16 +43,59 @@ protected:
     ScratchDir() : ScratchDirTest("sakguard-failures") {}
 };
 
+// A scratch directory with the FIFO's directory in it, as /tmp holds
+// /tmp/orvsocket-global, and nothing at the FIFO's path yet.
+class FifoScratch : public ScratchDir
+{
+protected:
+    void SetUp() override
+    {
+        ScratchDir::SetUp();
+        if (HasFatalFailure())
+            return;
+        const fs::path socketDir = dir_ / "orvsocket";
+        ASSERT_EQ(mkdir(socketDir.c_str(), 0755), 0);
+        fifo_ = (socketDir / "orvsak").string();
+        // A write that finds no reader must fail, not kill the test.
+        previousSigpipe_ = signal(SIGPIPE, SIG_IGN);
+    }
+    void TearDown() override
+    {
+        signal(SIGPIPE, previousSigpipe_);
+        ScratchDir::TearDown();
+    }
+
+    // Puts a new FIFO at the path in one step, as rename(2) does, so that the
+    // path never names nothing in between.
+    void replaceFifo()
+    {
+        const std::string fresh = fifo_ + ".new";
+        ASSERT_EQ(mkfifo(fresh.c_str(), 0600), 0);
+        ASSERT_EQ(rename(fresh.c_str(), fifo_.c_str()), 0);
+    }
+
+    std::string fifo_;
+
+private:
+    void (*previousSigpipe_)(int) = SIG_DFL;
+};
+
 // The wait loop in a child process, so that a wait that never ends can be
-// told from one that ends, and killed.
+// told from one that ends, and killed. The child dies with the test, so
+// that a test that crashes leaves no guard behind holding its output open.
 class WaitingChild
 {
 public:
     explicit WaitingChild(const std::string &fifo)
     {
+        const pid_t parent = getpid();
         pid_ = fork();
-        if (pid_ == 0)
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(99);
             _exit(orv_sak::wait_for_sak(fifo.c_str(), getuid(), [] { return true; }));
+        }
     }
     ~WaitingChild()
     {
@@ -59,6 +106,7 @@ public:
     }
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
+    std::string task() const { return "/proc/" + std::to_string(pid_); }
 
     // The child's exit status, or -1 when it is still waiting after limit.
     int exitStatus(std::chrono::milliseconds limit)
@@ -86,6 +134,21 @@ int openWriterOnceRead(const std::string &fifo, std::chrono::milliseconds limit)
     return fd;
 }
 
+// Writes the SAK message on writer until the guard has ended, at most 50
+// times: a drain may swallow one sent while it runs, and one sent between
+// the drain and the wait's open finds no reader. Returns the exit status,
+// or -1 when the guard is still waiting.
+int sendUntilEnded(WaitingChild &guard, int writer)
+{
+    int status = -1;
+    for (int i = 0; i < 50 && status < 0; ++i) {
+        const ssize_t n = write(writer, "SAK\n\r", 5);
+        EXPECT_TRUE(n == 5 || (n < 0 && errno == EPIPE)) << std::strerror(errno);
+        status = guard.exitStatus(200ms);
+    }
+    return status;
+}
+
 enum class Replacement { Nothing, Directory, SymlinkToFile, NewFifo };
 
 struct VanishCase
@@ -100,55 +163,54 @@ void PrintTo(const VanishCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class FifoVanishes : public ScratchDir, public ::testing::WithParamInterface<VanishCase>
+class FifoVanishes : public FifoScratch, public ::testing::WithParamInterface<VanishCase>
 {
 };
 
 // The daemon attaches once and goes; then the FIFO is taken away while the
-// guard polls it. A FIFO that no path names can never bring the key again,
-// so the guard must go back to the path: missing or untrusted, that ends the
-// wait with 6; a new FIFO there is waited on as the old one was.
+// guard waits for a writer. A FIFO that no path names can never bring the
+// key again, so the guard must go back to the path: missing or untrusted,
+// that ends the wait with 6; a new FIFO there is waited on as the old one
+// was.
 TEST_P(FifoVanishes, WhileTheGuardWaitsEndsAsAtTheStart)
 {
     const VanishCase &c = GetParam();
-    const std::string fifo = (dir_ / "orvsak").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    WaitingChild guard(fifo);
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    WaitingChild guard(fifo_);
     ASSERT_TRUE(guard.started());
 
-    const int writer = openWriterOnceRead(fifo, 10s);
+    const int writer = openWriterOnceRead(fifo_, 10s);
     ASSERT_GE(writer, 0) << "the guard never opened the FIFO";
     ASSERT_EQ(write(writer, "x", 1), 1);
     close(writer); // from now on its reads find no writer
+    ASSERT_TRUE(orv_sak_test::wait_until(
+        [&] { return orv_sak_test::polling_fifo(guard.task(), fifo_); }, 10s))
+        << "the guard never went to sleep waiting for a writer";
 
-    ASSERT_EQ(unlink(fifo.c_str()), 0);
     switch (c.replacement) {
     case Replacement::Nothing:
+        ASSERT_EQ(unlink(fifo_.c_str()), 0);
         break;
     case Replacement::Directory:
-        ASSERT_EQ(mkdir(fifo.c_str(), 0700), 0);
+        ASSERT_EQ(unlink(fifo_.c_str()), 0);
+        ASSERT_EQ(mkdir(fifo_.c_str(), 0700), 0);
         break;
     case Replacement::SymlinkToFile: {
         const std::string plain = (dir_ / "plain").string();
         std::ofstream(plain) << "SAK\n\r";
-        fs::create_symlink(plain, fifo);
+        ASSERT_EQ(unlink(fifo_.c_str()), 0);
+        fs::create_symlink(plain, fifo_);
         break;
     }
     case Replacement::NewFifo:
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        replaceFifo();
         break;
     }
 
     if (c.replacement == Replacement::NewFifo) {
-        // A drain may swallow a message sent while it runs; send until the
-        // wait has taken one.
-        const int fresh = openWriterOnceRead(fifo, 10s);
+        const int fresh = openWriterOnceRead(fifo_, 10s);
         ASSERT_GE(fresh, 0) << "the guard never went back to the path";
-        int status = -1;
-        for (int i = 0; i < 50 && status < 0; ++i) {
-            ASSERT_EQ(write(fresh, "SAK\n\r", 5), 5);
-            status = guard.exitStatus(200ms);
-        }
+        const int status = sendUntilEnded(guard, fresh);
         close(fresh);
         EXPECT_EQ(status, c.status) << "the SAK on the new FIFO did not end the wait";
         return;
@@ -167,17 +229,69 @@ INSTANTIATE_TEST_SUITE_P(
 
 // While the daemon keeps the FIFO open, its path may change under it: the
 // guard reads what arrives on the FIFO it has.
-TEST_F(ScratchDir, RemovedFifoStillCarriesTheAttachedWritersMessage)
+TEST_F(FifoScratch, RemovedFifoStillCarriesTheAttachedWritersMessage)
 {
-    const std::string fifo = (dir_ / "orvsak").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    WaitingChild guard(fifo);
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    WaitingChild guard(fifo_);
     ASSERT_TRUE(guard.started());
-    const int writer = openWriterOnceRead(fifo, 10s);
+    const int writer = openWriterOnceRead(fifo_, 10s);
     ASSERT_GE(writer, 0);
-    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    ASSERT_EQ(unlink(fifo_.c_str()), 0);
     ASSERT_EQ(write(writer, "SAK\n\r", 5), 5);
     EXPECT_EQ(guard.exitStatus(10s), 0);
+    close(writer);
+}
+
+// Whether the guard stays asleep, not woken once, over a tenth of a second.
+::testing::AssertionResult sleepsQuietly(const WaitingChild &guard)
+{
+    const long long before = orv_sak_test::context_switches(guard.task());
+    std::this_thread::sleep_for(100ms);
+    const long long after = orv_sak_test::context_switches(guard.task());
+    if (before < 0 || after < 0)
+        return ::testing::AssertionFailure() << "cannot read the guard's context switches";
+    if (after != before)
+        return ::testing::AssertionFailure() << "woken " << after - before << " times";
+    return ::testing::AssertionSuccess();
+}
+
+// The daemon goes away and comes back, to the same FIFO: while it is away
+// the guard sleeps without a timer, and what the returning writer sends
+// ends the wait. A writer that comes and goes without writing does not
+// wake it for good.
+TEST_F(FifoScratch, WithoutAWriterTheGuardSleepsUntilOneWrites)
+{
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    WaitingChild guard(fifo_);
+    ASSERT_TRUE(guard.started());
+    int writer = openWriterOnceRead(fifo_, 10s);
+    ASSERT_GE(writer, 0) << "the guard never opened the FIFO";
+    ASSERT_TRUE(orv_sak_test::wait_until(
+        [&] { return orv_sak_test::blocked_in_fifo_read(guard.task(), fifo_); }, 10s));
+    EXPECT_TRUE(sleepsQuietly(guard)) << "with the writer attached and silent";
+
+    for (const char *sent : {"x", ""}) {
+        if (*sent != '\0') {
+            ASSERT_EQ(write(writer, sent, 1), 1);
+        }
+        // The writer's leaving wakes the guard once; only the sleep after
+        // that one is the wait for the next writer.
+        const long long switches = orv_sak_test::context_switches(guard.task());
+        close(writer);
+        ASSERT_TRUE(orv_sak_test::wait_until(
+            [&] {
+                return orv_sak_test::context_switches(guard.task()) > switches &&
+                       orv_sak_test::polling_fifo(guard.task(), fifo_);
+            },
+            10s))
+            << "the guard never went to sleep waiting for a writer";
+        EXPECT_TRUE(sleepsQuietly(guard))
+            << "with no writer, after one that sent \"" << sent << "\"";
+        writer = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0) << "the guard has no reader open while it waits";
+    }
+    ASSERT_EQ(write(writer, "SAK\n\r", 5), 5);
+    EXPECT_EQ(guard.exitStatus(10s), 0) << "the returning writer's SAK did not end the wait";
     close(writer);
 }
 

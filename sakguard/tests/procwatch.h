@@ -15,6 +15,14 @@ namespace orv_sak_test {
 // was opened without O_NONBLOCK: the guard's wait, not its drain.
 bool blocked_in_fifo_read(const std::string &taskDir, const std::string &fifoPath);
 
+// Whether the task whose /proc directory is taskDir sleeps in poll(2) on a
+// descriptor of fifoPath: the guard waiting for a writer to come back.
+bool polling_fifo(const std::string &taskDir, const std::string &fifoPath);
+
+// How often the task has been switched out so far, voluntarily or not: each
+// wake-up from a sleep adds one. -1 when it cannot be read.
+long long context_switches(const std::string &taskDir);
+
 // Polls condition every millisecond until it holds or timeout passes.
 bool wait_until(const std::function<bool()> &condition, std::chrono::milliseconds timeout);
 

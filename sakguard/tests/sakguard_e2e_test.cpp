@@ -143,12 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"parentOutsideThePrefix", refused("/tmp/elsewhere/ambrel"), "status 2",
                     kPathMessage},
+        RefusalCase{"parentUnderAPrefixNestedElsewhere", refused("/tmp/opt/orvale/bin/ambrel"),
+                    "status 2", kPathMessage},
         RefusalCase{"parentInASubdirectory", refused("/opt/orvale/bin/sub/ambrel"), "status 3",
                     kProcessMessage},
         RefusalCase{"otherProgramUnderThePrefix", refused("/opt/orvale/bin/ambrel2"), "status 3",
                     kProcessMessage},
         RefusalCase{"launcherWithPrefixOnlyLater",
                     launcher("ambrel [ferrin]", "/usr/bin:/opt/orvale/bin"), "status 4",
+                    kLauncherMessage},
+        RefusalCase{"launcherWithALongerNameFirst",
+                    launcher("ambrel [ferrin]", "/opt/orvale/binaries:/usr/bin"), "status 4",
+                    kLauncherMessage},
+        RefusalCase{"launcherWithASuffixFirst",
+                    launcher("ambrel [ferrin]", "/opt/orvale/bin.x:/usr/bin"), "status 4",
                     kLauncherMessage},
         RefusalCase{"launcherWithOtherCommand", launcher("ferrin", "/opt/orvale/bin:/usr/bin"),
                     "status 4", kLauncherMessage},
@@ -175,16 +183,55 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"fifoWritableByOthers", withFifo(FifoKind::WorldWritable), "status 6", ""},
         RefusalCase{"plainFileInsteadOfFifo", withFifo(FifoKind::PlainFile), "status 6", ""},
         RefusalCase{"directoryInsteadOfFifo", withFifo(FifoKind::Directory), "status 6", ""},
-        RefusalCase{"symlinkToAPlainFile", withFifo(FifoKind::SymlinkToFile), "status 6", ""}),
+        RefusalCase{"symlinkToAPlainFile", withFifo(FifoKind::SymlinkToFile), "status 6", ""},
+        RefusalCase{"symlinkToARootFifo", withFifo(FifoKind::SymlinkToRootFifo), "status 6", ""},
+        RefusalCase{"fifoDirectoryOfTheUser", withFifo(FifoKind::DirectoryOfTheUser), "status 6",
+                    ""},
+        RefusalCase{"fifoDirectoryWritableByGroup", withFifo(FifoKind::DirectoryGroupWritable),
+                    "status 6", ""},
+        RefusalCase{"fifoDirectoryWritableByOthers", withFifo(FifoKind::DirectoryWorldWritable),
+                    "status 6", ""},
+        RefusalCase{"fifoDirectoryIsASymlink", withFifo(FifoKind::DirectorySymlink), "status 6",
+                    ""},
+        RefusalCase{"tmpWritableByAllWithoutSticky", withFifo(FifoKind::TmpWithoutSticky),
+                    "status 6", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(EndToEnd, LauncherRunningTheShellIsAccepted)
+class AcceptedLauncher : public EndToEnd, public ::testing::WithParamInterface<const char *>
 {
-    Scenario s = launcher("ambrel [ferrin]", "/opt/orvale/bin:/usr/bin");
+};
+
+TEST_P(AcceptedLauncher, RunningTheShellWithThePrefixFirstInItsPath)
+{
+    Scenario s = launcher("ambrel [ferrin]", GetParam());
     s.steps = pressOnce().steps;
     const Outcome o = run(s);
-    EXPECT_EQ(o.report, "status 0");
+    EXPECT_EQ(o.report, "status 0") << "PATH=" << GetParam();
     EXPECT_EQ(o.guardStdout, kLauncherMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchPaths, AcceptedLauncher,
+                         ::testing::Values("/opt/orvale/bin:/usr/bin", "/opt/orvale/bin/:/usr/bin",
+                                           "/opt/orvale/bin/"));
+
+TEST_F(EndToEnd, StickyRootDirectoryMayHoldTheFifo)
+{
+    Scenario s = pressOnce();
+    s.fifo = FifoKind::DirectorySticky;
+    const Outcome o = run(s);
+    EXPECT_EQ(o.report, "status 0");
+}
+
+// The daemon's writer goes away and comes back to the same FIFO: the guard
+// sleeps meanwhile, never woken, and the returning writer's SAK counts.
+TEST_F(EndToEnd, RelayThatLeavesAndComesBackIsHeard)
+{
+    Scenario s;
+    s.steps = {await_waiting(), detach(), await_no_writer(), idle(200), attach(), sak()};
+    const Outcome o = run(s);
+    EXPECT_EQ(o.report, "status 0");
+    EXPECT_EQ(o.idleWakeups, 0) << "woken while no writer was attached";
+    EXPECT_EQ(o.foregroundRuns, 1);
 }
 
 TEST_F(EndToEnd, DmSkipsTheLocalCheck)

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +81,24 @@ TEST(FifoTrust, OnlyAFifoOfTheOwnerThatOnlyTheOwnerMayWrite)
     EXPECT_FALSE(orv_sak::fifo_is_trusted(statOf(S_IFCHR | 0644, 0), 0)) << "device";
 }
 
-// A directory with a FIFO in it, owned by whoever runs the test.
+TEST(DirectoryTrust, OnlyARealDirectoryOfTheOwnerWhoseEntriesNobodyElseCanReplace)
+{
+    EXPECT_TRUE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 0755, 0), 0));
+    EXPECT_TRUE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 0700, 0), 0));
+    EXPECT_TRUE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 01777, 0), 0)) << "sticky";
+    EXPECT_TRUE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 01775, 0), 0)) << "sticky";
+    EXPECT_FALSE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 0775, 0), 0)) << "group may write";
+    EXPECT_FALSE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 0757, 0), 0)) << "others may write";
+    EXPECT_FALSE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 0755, 1000), 0)) << "other owner";
+    EXPECT_FALSE(orv_sak::directory_is_trusted(statOf(S_IFDIR | 01777, 1000), 0))
+        << "sticky, but its owner can replace anything";
+    EXPECT_FALSE(orv_sak::directory_is_trusted(statOf(S_IFLNK | 0777, 0), 0)) << "symlink";
+    EXPECT_FALSE(orv_sak::directory_is_trusted(statOf(S_IFREG | 0755, 0), 0)) << "plain file";
+}
+
+// A FIFO two directories deep, as the daemon's is in /tmp/orvsocket-global,
+// in a scratch directory that stands for /tmp; all owned by whoever runs
+// the test.
 class FifoDir : public ScratchDirTest
 {
 protected:
@@ -89,7 +108,9 @@ protected:
         ScratchDirTest::SetUp();
         if (HasFatalFailure())
             return;
-        fifo_ = (dir_ / "orvsak").string();
+        socketDir_ = (dir_ / "orvsocket").string();
+        ASSERT_EQ(mkdir(socketDir_.c_str(), 0755), 0);
+        fifo_ = socketDir_ + "/orvsak";
     }
     void TearDown() override
     {
@@ -99,24 +120,28 @@ protected:
     }
 
     // Makes the FIFO with mode and keeps it open for writing, as the daemon does.
-    void makeFifo(mode_t mode = 0644)
+    void makeFifo(mode_t mode = 0644) { writer_ = makeFifoAt(fifo_, mode); }
+    static int makeFifoAt(const std::string &path, mode_t mode)
     {
-        ASSERT_EQ(mkfifo(fifo_.c_str(), mode), 0);
-        ASSERT_EQ(chmod(fifo_.c_str(), mode), 0);
-        writer_ = open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(writer_, 0);
+        EXPECT_EQ(mkfifo(path.c_str(), mode), 0) << path;
+        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << path;
+        return fd;
     }
     void send(const std::string &bytes)
     {
         ASSERT_EQ(write(writer_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    int pending() const
+    static int pendingOn(int fd)
     {
         int n = -1;
-        ioctl(writer_, FIONREAD, &n);
+        ioctl(fd, FIONREAD, &n);
         return n;
     }
+    int pending() const { return pendingOn(writer_); }
 
+    std::string socketDir_;
     std::string fifo_;
     int writer_ = -1;
     const uid_t me_ = getuid();
@@ -132,38 +157,163 @@ TEST_F(FifoDir, OpensOnlyATrustedFifo)
     EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
     close(fd);
     EXPECT_EQ(orv_sak::open_trusted_fifo(fifo_.c_str(), O_RDONLY, me_ + 1), -1) << "other owner";
-
-    const std::string link = (dir_ / "link").string();
-    fs::create_symlink(fifo_, link);
-    const int viaLink = orv_sak::open_trusted_fifo(link.c_str(), O_RDONLY | O_NONBLOCK, me_);
-    EXPECT_GE(viaLink, 0) << "what counts is the FIFO opened, not the name";
-    close(viaLink);
+    for (const char *shallow : {"orvsak", "/orvsak", "", "/tmp/"})
+        EXPECT_EQ(orv_sak::open_trusted_fifo(shallow, O_RDONLY | O_NONBLOCK, me_), -1) << shallow;
 }
 
 TEST_F(FifoDir, RefusesWhatIsNotATrustedFifo)
 {
-    const std::string plain = (dir_ / "plain").string();
+    const std::string plain = socketDir_ + "/plain";
     std::ofstream(plain) << "SAK\n\r";
-    const std::string writable = (dir_ / "writable").string();
+    const std::string writable = socketDir_ + "/writable";
     ASSERT_EQ(mkfifo(writable.c_str(), 0644), 0);
     ASSERT_EQ(chmod(writable.c_str(), 0666), 0);
-    const std::string groupWritable = (dir_ / "group").string();
+    const std::string groupWritable = socketDir_ + "/group";
     ASSERT_EQ(mkfifo(groupWritable.c_str(), 0644), 0);
     ASSERT_EQ(chmod(groupWritable.c_str(), 0620), 0);
-    const std::string linkToPlain = (dir_ / "linkToPlain").string();
+    const std::string linkToPlain = socketDir_ + "/linkToPlain";
     fs::create_symlink(plain, linkToPlain);
+    const std::string subdirectory = socketDir_ + "/subdirectory";
+    ASSERT_EQ(mkdir(subdirectory.c_str(), 0755), 0);
     // Writers, so that the wait's blocking open returns and the check decides.
     const int writers[] = {open(writable.c_str(), O_RDWR | O_CLOEXEC),
                            open(groupWritable.c_str(), O_RDWR | O_CLOEXEC)};
     ASSERT_GE(writers[0], 0);
     ASSERT_GE(writers[1], 0);
 
-    for (const std::string &path : {plain, writable, groupWritable, linkToPlain, dir_.string()}) {
+    for (const std::string &path : {plain, writable, groupWritable, linkToPlain, subdirectory}) {
         EXPECT_EQ(orv_sak::open_trusted_fifo(path.c_str(), O_RDONLY | O_NONBLOCK, me_), -1) << path;
         EXPECT_EQ(orv_sak::wait_for_sak(path.c_str(), me_, [] { return true; }), 6) << path;
     }
     for (int fd : writers)
         close(fd);
+}
+
+// How the way to the FIFO is laid out: each row puts a trusted FIFO with
+// a writer attached somewhere and names it through a path that should
+// not reach it.
+struct WayCase
+{
+    const char *name;
+    bool trusted;
+    // Sets the layout up under base ("/tmp" of the row) and returns the path
+    // the guard is given.
+    std::function<std::string(const fs::path &base, std::vector<int> *writers)> layout;
+};
+
+void PrintTo(const WayCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FifoWay : public FifoDir, public ::testing::WithParamInterface<WayCase>
+{
+};
+
+// A trusted FIFO at dir/orvsak, its writer attached.
+std::string fifoIn(const fs::path &dir, mode_t dirMode, std::vector<int> *writers)
+{
+    fs::create_directories(dir);
+    EXPECT_EQ(chmod(dir.c_str(), dirMode), 0);
+    const std::string fifo = (dir / "orvsak").string();
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(chmod(fifo.c_str(), 0644), 0);
+    writers->push_back(open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+    return fifo;
+}
+
+// The directory of the FIFO with mode, in a trusted parent.
+WayCase directoryMode(const char *name, mode_t mode, bool trusted)
+{
+    return {name, trusted, [mode](const fs::path &base, std::vector<int> *writers) {
+                return fifoIn(base / "orvsocket", mode, writers);
+            }};
+}
+
+// The parent of the FIFO's directory with mode.
+WayCase parentMode(const char *name, mode_t mode, bool trusted)
+{
+    return {name, trusted, [mode](const fs::path &base, std::vector<int> *writers) {
+                fs::create_directories(base / "tmp");
+                EXPECT_EQ(chmod((base / "tmp").c_str(), mode), 0);
+                return fifoIn(base / "tmp" / "orvsocket", 0755, writers);
+            }};
+}
+
+TEST_P(FifoWay, OnlyThroughRealDirectoriesThatNobodyElseCanChange)
+{
+    const WayCase &c = GetParam();
+    const fs::path base = dir_ / "way";
+    fs::create_directory(base);
+    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    std::vector<int> writers;
+    const std::string path = c.layout(base, &writers);
+    for (int fd : writers)
+        ASSERT_GE(fd, 0);
+
+    const int fd = orv_sak::open_trusted_fifo(path.c_str(), O_RDONLY | O_NONBLOCK, me_);
+    EXPECT_EQ(fd >= 0, c.trusted) << path;
+    if (fd >= 0)
+        close(fd);
+    if (!c.trusted) {
+        EXPECT_EQ(orv_sak::wait_for_sak(path.c_str(), me_, [] { return true; }), 6) << path;
+        // The drain must not take messages it would not wait for.
+        ASSERT_EQ(write(writers.back(), "SAK\n\r", 5), 5);
+        orv_sak::drain_fifo(path.c_str(), me_);
+        EXPECT_EQ(pendingOn(writers.back()), 5) << "the drain read through " << path;
+    }
+    for (int w : writers)
+        close(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FifoWay,
+    ::testing::Values(directoryMode("directoryOfTheOwner", 0755, true),
+                      directoryMode("directoryOnlyTheOwnerEnters", 0700, true),
+                      directoryMode("stickyDirectoryWritableByAll", 01777, true),
+                      directoryMode("directoryWritableByGroup", 0775, false),
+                      directoryMode("directoryWritableByOthers", 0757, false),
+                      directoryMode("directoryWritableByAllWithoutSticky", 0777, false),
+                      parentMode("stickyParentWritableByAll", 01777, true),
+                      parentMode("parentWritableByOthers", 0777, false),
+                      parentMode("parentWritableByGroup", 0770, false),
+                      WayCase{"fifoIsASymlinkToATrustedFifo", false,
+                              [](const fs::path &base, std::vector<int> *writers) {
+                                  const std::string real =
+                                      fifoIn(base / "elsewhere", 0755, writers);
+                                  fs::create_directories(base / "orvsocket");
+                                  fs::create_symlink(real, base / "orvsocket" / "orvsak");
+                                  return (base / "orvsocket" / "orvsak").string();
+                              }},
+                      WayCase{"directoryIsASymlinkToATrustedDirectory", false,
+                              [](const fs::path &base, std::vector<int> *writers) {
+                                  fifoIn(base / "elsewhere", 0755, writers);
+                                  fs::create_directory_symlink(base / "elsewhere",
+                                                               base / "orvsocket");
+                                  return (base / "orvsocket" / "orvsak").string();
+                              }},
+                      WayCase{"parentIsASymlinkToATrustedDirectory", false,
+                              [](const fs::path &base, std::vector<int> *writers) {
+                                  fifoIn(base / "real" / "orvsocket", 0755, writers);
+                                  fs::create_directory_symlink(base / "real", base / "tmp");
+                                  return (base / "tmp" / "orvsocket" / "orvsak").string();
+                              }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Owned by someone else: needs root to hand a directory over.
+TEST_F(FifoDir, DirectoriesOfAnotherOwnerAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a directory to another user";
+    makeFifo();
+    ASSERT_GE(orv_sak::open_trusted_fifo(fifo_.c_str(), O_RDONLY | O_NONBLOCK, me_), 0);
+    for (const std::string &dir : {socketDir_, dir_.string()}) {
+        ASSERT_EQ(chown(dir.c_str(), 65534, gid_t(-1)), 0);
+        EXPECT_EQ(orv_sak::open_trusted_fifo(fifo_.c_str(), O_RDONLY | O_NONBLOCK, me_), -1)
+            << dir << " belongs to nobody";
+        EXPECT_EQ(orv_sak::wait_for_sak(fifo_.c_str(), me_, [] { return true; }), 6) << dir;
+        ASSERT_EQ(chown(dir.c_str(), me_, gid_t(-1)), 0);
+    }
 }
 
 TEST_F(FifoDir, WaitEndsWithSixWhenTheFifoIsMissing)
@@ -185,12 +335,6 @@ TEST_F(FifoDir, DrainLeavesAnUntrustedFifoAlone)
     send("SAK\n\r");
     orv_sak::drain_fifo(fifo_.c_str(), me_);
     EXPECT_EQ(pending(), 5);
-}
-
-TEST_F(FifoDir, DrainOfAMissingFifoDoesNothing)
-{
-    orv_sak::drain_fifo(fifo_.c_str(), me_);
-    EXPECT_FALSE(fs::exists(fifo_));
 }
 
 TEST_F(FifoDir, EachReadTakesAtMostSixBytes)
@@ -270,68 +414,5 @@ TEST_F(FifoDir, WaitDropsBackgroundMessagesAndDrainsAfterThem)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(activeCalls, 2);
 }
-
-struct GuardCase
-{
-    const char *name;
-    std::vector<const char *> arguments; // after the program name
-    int verification;
-    bool local;
-    int status;
-    bool localChecked;
-    bool waited;
-};
-
-class GuardSequence : public ::testing::TestWithParam<GuardCase>
-{
-};
-
-TEST_P(GuardSequence, ChecksTheConsoleBeforeActingOnTheVerification)
-{
-    const GuardCase &c = GetParam();
-    std::vector<char *> argv{const_cast<char *>("sakguard")};
-    for (const char *a : c.arguments)
-        argv.push_back(const_cast<char *>(a));
-    argv.push_back(nullptr);
-
-    bool verified = false;
-    bool localChecked = false;
-    bool waited = false;
-    const orv_sak::GuardSteps steps{
-        [&] {
-            verified = true;
-            return c.verification;
-        },
-        [&] {
-            EXPECT_TRUE(verified) << "the caller is verified first";
-            localChecked = true;
-            return c.local;
-        },
-        [&] {
-            waited = true;
-            return 0;
-        },
-    };
-    EXPECT_EQ(orv_sak::run_guard(int(argv.size()) - 1, argv.data(), steps), c.status);
-    EXPECT_TRUE(verified);
-    EXPECT_EQ(localChecked, c.localChecked);
-    EXPECT_EQ(waited, c.waited);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, GuardSequence,
-    ::testing::Values(GuardCase{"acceptedLocal", {}, 0, true, 0, true, true},
-                      GuardCase{"acceptedNotLocal", {}, 0, false, 6, true, false},
-                      GuardCase{"refusedLocal", {}, 3, true, 3, true, false},
-                      GuardCase{"refusedNotLocal", {}, 2, false, 6, true, false},
-                      GuardCase{"launcherRefusedNotLocal", {}, 4, false, 6, true, false},
-                      GuardCase{"dmSkipsTheCheck", {"dm"}, 0, false, 0, false, true},
-                      GuardCase{"dmRefusedCaller", {"dm"}, 4, false, 4, false, false},
-                      GuardCase{"upperCaseDm", {"DM"}, 0, false, 6, true, false},
-                      GuardCase{"dmAndMore", {"dm", "x"}, 0, false, 6, true, false},
-                      GuardCase{"dmTwice", {"dm", "dm"}, 0, false, 6, true, false},
-                      GuardCase{"dmPrefix", {"dmx"}, 0, false, 6, true, false},
-                      GuardCase{"emptyArgument", {""}, 0, true, 0, true, true}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
