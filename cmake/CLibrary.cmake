@@ -41,7 +41,7 @@ function(orv_add_c_library name)
         install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc
             DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT ${dev})
     endif()
-    orv_package_component(${runtime} "${LIB_SUMMARY} - shared library"
+    orv_package_component(${runtime} "${LIB_SUMMARY} - shared library" SHARED_LIBRARY
         DESCRIPTION "${LIB_DESCRIPTION}\nThis package holds the shared library."
         DEPENDS_ON_TARGETS ${LIB_PUBLIC} ${LIB_PRIVATE})
     orv_package_component(${dev} "${LIB_SUMMARY} - development files"

@@ -15,18 +15,19 @@ set(ORV_PACKAGE_DIST unstable CACHE STRING "Distribution named in the packages' 
 set(ORV_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 
 # orv_package_component(COMPONENT "one-line summary" DESCRIPTION text
-#                       [SECTION section] [DEPENDS component...]
+#                       [SHARED_LIBRARY] [SECTION section] [DEPENDS component...]
 #                       [DEPENDS_ON_TARGETS target...] [DEBIAN_DEPENDS package...])
 #
 # Declares the install component COMPONENT as the Debian package of the same
-# name, with its copyright and changelog files. DEPENDS names components
+# name, with its copyright and changelog files. SHARED_LIBRARY: it holds a
+# shared library in the loader's path. DEPENDS names components
 # whose package this one needs at the same version; DEPENDS_ON_TARGETS does
 # the same for the packages that hold those targets of ours (others are
 # ignored: dpkg-shlibdeps finds them). DEBIAN_DEPENDS are distribution
 # packages that no binary of the package shows a need for, such as the -dev
 # package of a library that a pkg-config file requires.
 function(orv_package_component component summary)
-    cmake_parse_arguments(PKG "" "SECTION;DESCRIPTION"
+    cmake_parse_arguments(PKG "SHARED_LIBRARY" "SECTION;DESCRIPTION"
         "DEPENDS;DEPENDS_ON_TARGETS;DEBIAN_DEPENDS" ${ARGN})
     if(NOT PKG_DESCRIPTION)
         message(FATAL_ERROR "orv_package_component(${component}): DESCRIPTION is required")
@@ -55,12 +56,41 @@ function(orv_package_component component summary)
     set_property(GLOBAL PROPERTY ORV_PACKAGE_${upper}_DESCRIPTION "${PKG_DESCRIPTION}")
     set_property(GLOBAL PROPERTY ORV_PACKAGE_${upper}_DEPENDS ${PKG_DEPENDS})
     set_property(GLOBAL PROPERTY ORV_PACKAGE_${upper}_DEBIAN_DEPENDS ${PKG_DEBIAN_DEPENDS})
+    set_property(GLOBAL PROPERTY ORV_PACKAGE_${upper}_SHARED_LIBRARY ${PKG_SHARED_LIBRARY})
 
     set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${component})
     install(FILES ${ORV_PACKAGING_DIR}/copyright DESTINATION ${docdir} COMPONENT ${component}
         EXCLUDE_FROM_ALL)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
         DESTINATION ${docdir} COMPONENT ${component} EXCLUDE_FROM_ALL)
+endfunction()
+
+# TEXT with its paragraphs (split at "\n") wrapped at 79 columns and an
+# empty line between them, as a package's extended description is written.
+function(orv_wrap_description text out_var)
+    string(REPLACE "\n" ";" paragraphs "${text}")
+    set(lines)
+    foreach(paragraph IN LISTS paragraphs)
+        if(lines)
+            list(APPEND lines "")
+        endif()
+        string(REPLACE " " ";" words "${paragraph}")
+        set(line "")
+        foreach(word IN LISTS words)
+            string(LENGTH "${line} ${word}" length)
+            if(line STREQUAL "")
+                set(line "${word}")
+            elseif(length GREATER 78)
+                list(APPEND lines "${line}")
+                set(line "${word}")
+            else()
+                string(APPEND line " ${word}")
+            endif()
+        endforeach()
+        list(APPEND lines "${line}")
+    endforeach()
+    list(JOIN lines "\n" wrapped)
+    set(${out_var} "${wrapped}" PARENT_SCOPE)
 endfunction()
 
 # Writes the CPack settings for every declared component. Called once, after
@@ -70,7 +100,6 @@ function(orv_finish_packaging)
     set(CPACK_PACKAGE_VENDOR orvsuite)
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
     set(CPACK_PACKAGE_CONTACT "${ORV_PACKAGE_MAINTAINER}")
-    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "orvsuite desktop suite components")
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEB_COMPONENT_INSTALL ON)
     set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
@@ -86,6 +115,11 @@ function(orv_finish_packaging)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
     set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+    # Relative to each package's staging tree, where dpkg-shlibdeps runs:
+    # the libraries that only our programs load, and the library directory
+    # of every sibling package, whose libraries it must find to read the
+    # binaries' needs (the dependency on a sibling comes from DEPENDS).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS .${CPACK_PACKAGING_INSTALL_PREFIX}/${ORV_PRIVATE_LIBDIR})
     # Manual pages are compressed in the staging tree only: an install with
     # `cmake --install` keeps them as they are in the source tree.
     get_property(man_pages GLOBAL PROPERTY ORV_MAN_PAGES)
@@ -94,6 +128,10 @@ function(orv_finish_packaging)
 
     get_property(components GLOBAL PROPERTY ORV_PACKAGE_COMPONENTS)
     set(CPACK_COMPONENTS_ALL ${components})
+    foreach(component IN LISTS components)
+        list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+            ../${component}${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+    endforeach()
     foreach(component IN LISTS components)
         string(TOUPPER ${component} upper)
         get_property(section GLOBAL PROPERTY ORV_PACKAGE_${upper}_SECTION)
@@ -104,8 +142,14 @@ function(orv_finish_packaging)
         list(JOIN debian_depends ", " CPACK_DEBIAN_${upper}_PACKAGE_DEPENDS)
         set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${component})
         set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION ${section})
-        set(CPACK_COMPONENT_${upper}_DESCRIPTION "${summary}\n${description}")
+        orv_wrap_description("${description}" description)
+        set(CPACK_DEBIAN_${upper}_DESCRIPTION "${summary}\n${description}")
         set(CPACK_COMPONENT_${upper}_DEPENDS ${depends})
+        get_property(shared_library GLOBAL PROPERTY ORV_PACKAGE_${upper}_SHARED_LIBRARY)
+        if(shared_library)
+            # The loader's cache is refreshed through libc's trigger.
+            set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${ORV_PACKAGING_DIR}/triggers)
+        endif()
     endforeach()
 
     configure_file(${ORV_PACKAGING_DIR}/changelog.Debian.in
