@@ -10,9 +10,6 @@
 SourceFile::SourceFile(const QString &fileName, bool temp, Project *project)
     : QObject(nullptr), fn(fileName), temp(temp), pro(project)
 {
-    QFile file(absFileName());
-    if (!fn.isEmpty() && file.open(QIODevice::ReadOnly))
-        txt = QString::fromUtf8(file.readAll());
     if (pro)
         pro->addSourceFile(this);
 }
@@ -27,9 +24,28 @@ QString SourceFile::absFileName() const
     return pro ? pro->makeAbsolute(fn) : QFileInfo(fn).absoluteFilePath();
 }
 
+void SourceFile::loadText() const
+{
+    if (textLoaded)
+        return;
+    textLoaded = true;
+    if (fn.isEmpty())
+        return;
+    QFile file(absFileName());
+    if (file.open(QIODevice::ReadOnly))
+        txt = QString::fromUtf8(file.readAll());
+}
+
+QString SourceFile::text() const
+{
+    loadText();
+    return txt;
+}
+
 void SourceFile::setText(const QString &text)
 {
     txt = text;
+    textLoaded = true;
     modified = true;
 }
 
@@ -37,6 +53,8 @@ bool SourceFile::save(bool ignoreModified)
 {
     if (!ignoreModified && !modified)
         return true;
+    // A file saved unread keeps its text, not an empty one.
+    loadText();
     QSaveFile file(absFileName());
     if (!file.open(QIODevice::WriteOnly))
         return false;

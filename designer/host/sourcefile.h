@@ -14,9 +14,9 @@ class SourceFile : public QObject
 {
     Q_OBJECT
 public:
-    // Reads the text of fileName, resolved against the project's directory,
-    // when that file exists; registers itself with project (addSourceFile)
-    // when project is not null.
+    // Registers itself with project (addSourceFile) when project is not
+    // null. The file is not touched here: its text is read when first asked
+    // for, since a project loads every member and most are never opened.
     SourceFile(const QString &fileName, bool temp, Project *project);
     ~SourceFile() override;
 
@@ -27,7 +27,10 @@ public:
     Project *project() const { return pro; }
     bool isTemp() const { return temp; }
 
-    QString text() const { return txt; }
+    // The text of fileName, resolved against the project's directory, as
+    // read on the first call (empty when that file cannot be read), or as
+    // set since.
+    QString text() const;
     // Replaces the text and marks the file modified.
     void setText(const QString &text);
 
@@ -50,10 +53,14 @@ public:
     void setEditor(SourceEditor *e);
 
 private:
+    // Reads the file into txt when it has not been read or set yet.
+    void loadText() const;
+
     QString fn;
     bool temp;
     Project *pro;
-    QString txt;
+    mutable QString txt;
+    mutable bool textLoaded = false;
     bool modified = false;
     bool closeAllowed = true;
     int writes = 0;
