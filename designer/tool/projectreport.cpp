@@ -2,34 +2,36 @@
 
 #include "databaseconnection.h"
 #include "formfile.h"
+#include "jsonstream.h"
 #include "project.h"
 #include "projectinspector.h"
 #include "sourcefile.h"
 
-#include <QJsonArray>
-#include <QJsonValue>
-
 namespace {
 
-QJsonValue text(const QString &s)
+// A member: its key, then its value.
+void member(JsonStream &out, const char *key, const QString &value)
 {
-    return s.isNull() ? QJsonValue() : QJsonValue(s);
+    out.key(QString::fromLatin1(key));
+    out.value(value);
 }
 
-QJsonObject mapJson(const QMap<QString, QString> &map)
+void writeMap(JsonStream &out, const QMap<QString, QString> &map)
 {
-    QJsonObject object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(it.key(), text(it.value()));
-    return object;
+    out.beginObject();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        out.key(it.key());
+        out.value(it.value());
+    }
+    out.endObject();
 }
 
-QJsonArray listJson(const QStringList &list)
+void writeList(JsonStream &out, const QStringList &list)
 {
-    QJsonArray array;
+    out.beginArray();
     for (const QString &s : list)
-        array.append(text(s));
-    return array;
+        out.value(s);
+    out.endArray();
 }
 
 QStringList formNames(const Project &project)
@@ -59,24 +61,27 @@ QStringList imagePaths(Project &project)
     return paths;
 }
 
-QJsonObject connectionJson(const DatabaseConnection &c)
+void writeConnection(JsonStream &out, const DatabaseConnection &c)
 {
-    QJsonArray tables;
+    out.beginObject();
+    member(out, "database", c.databaseName);
+    member(out, "driver", c.driver);
+    member(out, "hostname", c.hostName);
+    member(out, "name", c.name);
+    out.key(QStringLiteral("port"));
+    out.value(c.port);
+    out.key(QStringLiteral("tables"));
+    out.beginArray();
     for (const QString &table : c.tables) {
-        QJsonObject t;
-        t.insert(QStringLiteral("name"), text(table));
-        t.insert(QStringLiteral("fields"), listJson(c.fields.value(table)));
-        tables.append(t);
+        out.beginObject();
+        out.key(QStringLiteral("fields"));
+        writeList(out, c.fields.value(table));
+        member(out, "name", table);
+        out.endObject();
     }
-    QJsonObject object;
-    object.insert(QStringLiteral("name"), text(c.name));
-    object.insert(QStringLiteral("driver"), text(c.driver));
-    object.insert(QStringLiteral("database"), text(c.databaseName));
-    object.insert(QStringLiteral("username"), text(c.userName));
-    object.insert(QStringLiteral("hostname"), text(c.hostName));
-    object.insert(QStringLiteral("port"), c.port);
-    object.insert(QStringLiteral("tables"), tables);
-    return object;
+    out.endArray();
+    member(out, "username", c.userName);
+    out.endObject();
 }
 
 // The scopes in the order the project file lists them, then any others.
@@ -113,32 +118,43 @@ QString listBlock(const QString &title, const QStringList &items)
 
 } // namespace
 
-QJsonObject projectJson(Project &project)
+void writeProjectJson(Project &project, JsonStream &out)
 {
     const ProjectInspector inspector(project);
-    QJsonObject settings;
-    for (const QString &keyword : ProjectInspector::settingKeywords())
-        settings.insert(keyword, mapJson(inspector.settings(keyword)));
-    QJsonArray connections;
+    out.beginObject();
+    out.key(QStringLiteral("connections"));
+    out.beginArray();
     const QList<DatabaseConnection *> list = project.databaseConnections();
     for (const DatabaseConnection *c : list)
-        connections.append(connectionJson(*c));
-
-    QJsonObject object;
-    object.insert(QStringLiteral("fileName"), text(project.fileName()));
-    object.insert(QStringLiteral("projectName"), text(project.projectName()));
-    object.insert(QStringLiteral("language"), text(project.language()));
-    object.insert(QStringLiteral("template"), text(project.templte()));
-    object.insert(QStringLiteral("description"), text(project.description()));
-    object.insert(QStringLiteral("databaseFile"), text(project.databaseDescription()));
-    object.insert(QStringLiteral("settings"), settings);
-    object.insert(QStringLiteral("custom"), mapJson(inspector.customSettings()));
-    object.insert(QStringLiteral("forms"), listJson(formNames(project)));
-    object.insert(QStringLiteral("sources"), listJson(sourceNames(project)));
-    object.insert(QStringLiteral("images"), listJson(imagePaths(project)));
-    object.insert(QStringLiteral("connections"), connections);
-    object.insert(QStringLiteral("modified"), inspector.isModified());
-    return object;
+        writeConnection(out, *c);
+    out.endArray();
+    out.key(QStringLiteral("custom"));
+    writeMap(out, inspector.customSettings());
+    member(out, "databaseFile", project.databaseDescription());
+    member(out, "description", project.description());
+    member(out, "fileName", project.fileName());
+    out.key(QStringLiteral("forms"));
+    writeList(out, formNames(project));
+    out.key(QStringLiteral("images"));
+    writeList(out, imagePaths(project));
+    member(out, "language", project.language());
+    out.key(QStringLiteral("modified"));
+    out.value(inspector.isModified());
+    member(out, "projectName", project.projectName());
+    // The keywords in key order, as the members of an object always are.
+    QStringList keywords = ProjectInspector::settingKeywords();
+    keywords.sort();
+    out.key(QStringLiteral("settings"));
+    out.beginObject();
+    for (const QString &keyword : std::as_const(keywords)) {
+        out.key(keyword);
+        writeMap(out, inspector.settings(keyword));
+    }
+    out.endObject();
+    out.key(QStringLiteral("sources"));
+    writeList(out, sourceNames(project));
+    member(out, "template", project.templte());
+    out.endObject();
 }
 
 QString projectSummary(Project &project)

@@ -3,15 +3,16 @@
 #ifndef FORMPROJECT_TOOL_PROJECTREPORT_H
 #define FORMPROJECT_TOOL_PROJECTREPORT_H
 
-#include <QJsonObject>
 #include <QString>
 
 class DatabaseConnection;
+class JsonStream;
 class Project;
 
-// The project as the model holds it. Null strings become JSON null, empty
-// ones "". Not const: paths are made relative through the project.
-QJsonObject projectJson(Project &project);
+// Writes the project as the model holds it, as one JSON object whose
+// members are in key order. Null strings become JSON null, empty ones "".
+// Not const: paths are made relative through the project.
+void writeProjectJson(Project &project, JsonStream &out);
 // A few lines per part of the project, for reading.
 QString projectSummary(Project &project);
 // A connection's tables and fields, a line per table.
