@@ -42,7 +42,7 @@ int showProject(ToolHost &host, const Invocation &inv)
         writeProjectJson(*p, json);
         json.finish();
     } else {
-        printOut(projectSummary(*p));
+        writeProjectSummary(*p, printOut);
     }
     return ExitSuccess;
 }

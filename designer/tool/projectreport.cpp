@@ -105,15 +105,44 @@ QString line(const QString &label, const QString &value)
     return QStringLiteral("%1 %2\n").arg(label + QLatin1Char(':'), -13).arg(value);
 }
 
-QString listBlock(const QString &title, const QStringList &items)
+// Text handed to a sink in pieces of whole lines, so that a long summary is
+// never held whole, nor converted for output whole.
+class TextOut
 {
-    QString s = QStringLiteral("%1 (%2)%3\n")
-                    .arg(title)
-                    .arg(items.size())
-                    .arg(items.isEmpty() ? QString() : QStringLiteral(":"));
+public:
+    explicit TextOut(const std::function<void(const QString &)> &sink) : sink(sink) {}
+
+    TextOut &operator+=(const QString &s)
+    {
+        text += s;
+        if (text.size() >= pieceSize && text.endsWith(QLatin1Char('\n')))
+            flush();
+        return *this;
+    }
+    TextOut &operator+=(QChar c) { return *this += QString(c); }
+
+    void flush()
+    {
+        if (text.isEmpty())
+            return;
+        sink(text);
+        text.resize(0);
+    }
+
+private:
+    static constexpr qsizetype pieceSize = 32 * 1024;
+    const std::function<void(const QString &)> &sink;
+    QString text;
+};
+
+void listBlock(TextOut &s, const QString &title, const QStringList &items)
+{
+    s += QStringLiteral("%1 (%2)%3\n")
+             .arg(title)
+             .arg(items.size())
+             .arg(items.isEmpty() ? QString() : QStringLiteral(":"));
     for (const QString &item : items)
         s += QStringLiteral("  ") + item + QLatin1Char('\n');
-    return s;
 }
 
 } // namespace
@@ -157,10 +186,10 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.endObject();
 }
 
-QString projectSummary(Project &project)
+void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink)
 {
     const ProjectInspector inspector(project);
-    QString s;
+    TextOut s(sink);
     s += line(QStringLiteral("Project"), project.projectName());
     s += line(QStringLiteral("File"), project.fileName());
     s += line(QStringLiteral("Language"), orNone(project.language()));
@@ -181,18 +210,18 @@ QString projectSummary(Project &project)
             settings.append(QStringLiteral("%1 %2").arg(key, -18).arg(value));
         }
     }
-    s += listBlock(QStringLiteral("Settings"), settings);
+    listBlock(s, QStringLiteral("Settings"), settings);
 
     QStringList custom;
     const QMap<QString, QString> customs = inspector.customSettings();
     for (const QString &key : inspector.customSettingKeys())
         custom.append(key + QStringLiteral(" = ") + customs.value(key));
     if (!inspector.customSettingKeys().isEmpty())
-        s += listBlock(QStringLiteral("Custom settings"), custom);
+        listBlock(s, QStringLiteral("Custom settings"), custom);
 
-    s += listBlock(QStringLiteral("Forms"), formNames(project));
-    s += listBlock(QStringLiteral("Source files"), sourceNames(project));
-    s += listBlock(QStringLiteral("Images"), imagePaths(project));
+    listBlock(s, QStringLiteral("Forms"), formNames(project));
+    listBlock(s, QStringLiteral("Source files"), sourceNames(project));
+    listBlock(s, QStringLiteral("Images"), imagePaths(project));
 
     const QList<DatabaseConnection *> list = project.databaseConnections();
     s += QStringLiteral("Connections (%1)%2\n")
@@ -212,7 +241,7 @@ QString projectSummary(Project &project)
             s += QStringLiteral("    ") + table + QStringLiteral(": ") +
                  c->fields.value(table).join(QStringLiteral(", ")) + QLatin1Char('\n');
     }
-    return s;
+    s.flush();
 }
 
 QString catalogSummary(const DatabaseConnection &c)

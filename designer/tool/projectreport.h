@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class DatabaseConnection;
 class JsonStream;
 class Project;
@@ -13,8 +15,9 @@ class Project;
 // members are in key order. Null strings become JSON null, empty ones "".
 // Not const: paths are made relative through the project.
 void writeProjectJson(Project &project, JsonStream &out);
-// A few lines per part of the project, for reading.
-QString projectSummary(Project &project);
+// A few lines per part of the project, for reading, handed to sink in
+// pieces of whole lines.
+void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink);
 // A connection's tables and fields, a line per table.
 QString catalogSummary(const DatabaseConnection &connection);
 
