@@ -4,8 +4,9 @@
 #define DESIGNERHOST_SOURCEFILE_H
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class Project;
 class SourceEditor;
@@ -25,7 +26,7 @@ public:
     // The file name resolved against the project's directory.
     QString absFileName() const;
     Project *project() const { return pro; }
-    bool isTemp() const { return temp; }
+    bool isTemp() const;
 
     // The text of fileName, resolved against the project's directory, as
     // read on the first call (empty when that file cannot be read), or as
@@ -34,37 +35,36 @@ public:
     // Replaces the text and marks the file modified.
     void setText(const QString &text);
 
-    bool isModified() const { return modified; }
-    void setModified(bool m) { modified = m; }
+    bool isModified() const;
+    void setModified(bool m);
 
     // Writes the text back when it is modified (or ignoreModified is set);
     // an unmodified file writes nothing and succeeds. False when the file
     // cannot be written; it then stays modified.
     bool save(bool ignoreModified = false);
     // Times save() wrote the file.
-    int writeCount() const { return writes; }
+    int writeCount() const;
 
     // Closes the editor; false when the file refuses to close.
     bool close();
-    void setCloseAllowed(bool allowed) { closeAllowed = allowed; }
+    void setCloseAllowed(bool allowed);
 
     // The editor now showing the file, or null.
     SourceEditor *sourceEditor() const;
     void setEditor(SourceEditor *e);
 
 private:
-    // Reads the file into txt when it has not been read or set yet.
+    // Everything but the name and the project: a project holds many files
+    // that are never opened, edited or saved, and those cost only their
+    // name. Made on the first change from the defaults.
+    struct State;
+    State &state() const;
+    // Reads the file into the state's text when it has not been read or set.
     void loadText() const;
 
     QString fn;
-    bool temp;
     Project *pro;
-    mutable QString txt;
-    mutable bool textLoaded = false;
-    bool modified = false;
-    bool closeAllowed = true;
-    int writes = 0;
-    QPointer<SourceEditor> editor;
+    mutable std::unique_ptr<State> st;
 };
 
 #endif
