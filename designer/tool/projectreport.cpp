@@ -119,7 +119,20 @@ public:
             flush();
         return *this;
     }
-    TextOut &operator+=(QChar c) { return *this += QString(c); }
+    TextOut &operator+=(QChar c)
+    {
+        text += c;
+        if (c == QLatin1Char('\n') && text.size() >= pieceSize)
+            flush();
+        return *this;
+    }
+    // indent, item and a line end, without a string for the line.
+    void addLine(QLatin1String indent, const QString &item)
+    {
+        text += indent;
+        text += item;
+        *this += QLatin1Char('\n');
+    }
 
     void flush()
     {
@@ -142,7 +155,7 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
              .arg(items.size())
              .arg(items.isEmpty() ? QString() : QStringLiteral(":"));
     for (const QString &item : items)
-        s += QStringLiteral("  ") + item + QLatin1Char('\n');
+        s.addLine(QLatin1String("  "), item);
 }
 
 } // namespace
