@@ -126,11 +126,18 @@ public:
             flush();
         return *this;
     }
-    // indent, item and a line end, without a string for the line.
-    void addLine(QLatin1String indent, const QString &item)
+    // indent, the parts and a line end, without a string for the line.
+    void addLine(QLatin1String indent, const QString &item, const QString &rest = QString())
     {
         text += indent;
         text += item;
+        if (rest.size() >= pieceSize) {
+            // Handed over as it is: a string ends on a whole character.
+            flush();
+            sink(rest);
+        } else {
+            text += rest;
+        }
         *this += QLatin1Char('\n');
     }
 
@@ -148,12 +155,18 @@ private:
     QString text;
 };
 
-void listBlock(TextOut &s, const QString &title, const QStringList &items)
+// A list's title line, "Forms (2):", for a list of count items.
+void listBlock(TextOut &s, const QString &title, qsizetype count)
 {
     s += QStringLiteral("%1 (%2)%3\n")
              .arg(title)
-             .arg(items.size())
-             .arg(items.isEmpty() ? QString() : QStringLiteral(":"));
+             .arg(count)
+             .arg(count == 0 ? QString() : QStringLiteral(":"));
+}
+
+void listBlock(TextOut &s, const QString &title, const QStringList &items)
+{
+    listBlock(s, title, items.size());
     for (const QString &item : items)
         s.addLine(QLatin1String("  "), item);
 }
@@ -211,7 +224,9 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
         s += line(QStringLiteral("Description"), project.description());
     s += line(QStringLiteral("DBFILE"), orNone(project.databaseDescription()));
 
-    QStringList settings;
+    // Key and value apart: the unscoped SOURCES and HEADERS of a large
+    // project are long lines, not to be copied into another.
+    QList<QPair<QString, QString>> settings;
     for (const QString &keyword : ProjectInspector::settingKeywords()) {
         const QMap<QString, QString> map = inspector.settings(keyword);
         for (const QString &scope : scopeOrder(map)) {
@@ -220,10 +235,12 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
                 continue;
             const QString key =
                 scope == QLatin1String("(all)") ? keyword : scope + QLatin1Char(':') + keyword;
-            settings.append(QStringLiteral("%1 %2").arg(key, -18).arg(value));
+            settings.append({key.leftJustified(18) + QLatin1Char(' '), value});
         }
     }
-    listBlock(s, QStringLiteral("Settings"), settings);
+    listBlock(s, QStringLiteral("Settings"), settings.size());
+    for (const auto &setting : std::as_const(settings))
+        s.addLine(QLatin1String("  "), setting.first, setting.second);
 
     QStringList custom;
     const QMap<QString, QString> customs = inspector.customSettings();
