@@ -86,8 +86,10 @@ public:
     void setDefines(const QString &platform, const QString &value);
     void setIncludePath(const QString &platform, const QString &value);
     void setCustomSetting(const QString &key, const QString &value);
+    // Stores each scope's values of setting, joined by blanks, in map; with
+    // unscoped not null, also gives the unscoped values as a list.
     void readPlatformSettings(const QString &contents, const QString &setting,
-                              QMap<QString, QString> &map);
+                              QMap<QString, QString> &map, QStringList *unscoped = nullptr);
     void writePlatformSettings(QString &text, const QString &setting,
                                const QMap<QString, QString> &map);
     void removePlatformSettings(QString &contents, const QString &setting);

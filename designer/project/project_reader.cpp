@@ -110,8 +110,13 @@ void Project::parse()
     readPlatformSettings(contents, QStringLiteral("LIBS"), libs_);
     readPlatformSettings(contents, QStringLiteral("INCLUDEPATH"), includePaths_);
     readPlatformSettings(contents, QStringLiteral("DEFINES"), defines_);
-    readPlatformSettings(contents, QStringLiteral("SOURCES"), platformSources_);
-    readPlatformSettings(contents, QStringLiteral("HEADERS"), platformHeaders_);
+    // The unscoped SOURCES and HEADERS are kept for the source files below,
+    // which are most often listed under those keywords.
+    QMap<QString, QStringList> unscoped;
+    readPlatformSettings(contents, QStringLiteral("SOURCES"), platformSources_,
+                         &unscoped[QStringLiteral("SOURCES")]);
+    readPlatformSettings(contents, QStringLiteral("HEADERS"), platformHeaders_,
+                         &unscoped[QStringLiteral("HEADERS")]);
 
     // Source files, under the keywords of the language's plug-in. Each
     // registers itself with the project.
@@ -119,7 +124,9 @@ void Project::parse()
         QStringList keys;
         iface->sourceKeys(keys);
         for (const QString &key : qAsConst(keys)) {
-            const QStringList sources = parse_multiline_part(contents, key);
+            const auto known = unscoped.constFind(key);
+            const QStringList sources =
+                known != unscoped.cend() ? *known : parse_multiline_part(contents, key);
             for (const QString &source : sources)
                 new SourceFile(source, false, this);
         }

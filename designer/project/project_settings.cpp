@@ -87,7 +87,7 @@ void Project::setCustomSetting(const QString &key, const QString &value)
 }
 
 void Project::readPlatformSettings(const QString &contents, const QString &setting,
-                                  QMap<QString, QString> &map)
+                                   QMap<QString, QString> &map, QStringList *unscoped)
 {
     // The four scoped keywords are looked for in one pass over the text.
     QStringList keys;
@@ -96,15 +96,18 @@ void Project::readPlatformSettings(const QString &contents, const QString &setti
     const QList<QStringList> values = parse_multiline_parts(contents, keys);
     for (qsizetype i = 0; i < keys.size(); ++i)
         map.insert(platformScopes().at(i), values.at(i).join(QLatin1Char(' ')));
+    if (unscoped)
+        *unscoped = values.at(platformScopes().indexOf(allScope));
 }
 
 void Project::writePlatformSettings(QString &text, const QString &setting,
-                                   const QMap<QString, QString> &map)
+                                    const QMap<QString, QString> &map)
 {
     // With a language plug-in, the writer lists the project's source files
     // under the plug-in's own keywords instead of the unscoped value.
-    const bool skipAll = (setting == QLatin1String("SOURCES") || setting == QLatin1String("HEADERS"))
-                         && MetaDataBase::languageInterface(language_);
+    const bool skipAll =
+        (setting == QLatin1String("SOURCES") || setting == QLatin1String("HEADERS")) &&
+        MetaDataBase::languageInterface(language_);
     for (const QString &scope : platformScopes()) {
         if (skipAll && scope == allScope)
             continue;

@@ -4,13 +4,13 @@
 #include "console.h"
 #include "databaseconnection.h"
 #include "formfile.h"
+#include "jsonstream.h"
 #include "project.h"
 #include "projectinspector.h"
 #include "projectreport.h"
 #include "sourcefile.h"
 #include "toolhost.h"
 
-#include <QJsonDocument>
 #include <QMap>
 
 namespace {
@@ -37,10 +37,13 @@ int showProject(ToolHost &host, const Invocation &inv)
     Project *p = host.openExisting(inv.file, ToolHost::Access::Read);
     if (!p)
         return ExitFailure;
-    if (inv.flags.contains(QStringLiteral("--json")))
-        printOutBytes(QJsonDocument(projectJson(*p)).toJson(QJsonDocument::Indented));
-    else
-        printOut(projectSummary(*p));
+    if (inv.flags.contains(QStringLiteral("--json"))) {
+        JsonStream json(printOutBytes);
+        writeProjectJson(*p, json);
+        json.finish();
+    } else {
+        writeProjectSummary(*p, printOut);
+    }
     return ExitSuccess;
 }
 

@@ -221,7 +221,9 @@ const PeerCase peerCases[] = {
     {"ReplacedConfig", "CONFIG = a b\n", 60000, "replaced CONFIG"},
     {"MissingFile", nullptr, 60000, "before the end of the wrapper project"},
     {"ErrorInTheFile", "error(stop)\n", 60000, "before the end of the wrapper project"},
-    {"TimeLimit", "CONFIG += a\n", 1, "did not finish within 1 ms"},
+    // A loop of many seconds: a limit of a fixed few milliseconds would also
+    // be beaten by a quick qmake on an idle machine.
+    {"TimeLimit", "CONFIG += a\nfor(x, 1..100000000) {\n}\n", 500, "did not finish within 500 ms"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QmakePeerHarness, testing::ValuesIn(peerCases),

@@ -13,6 +13,7 @@
 #include "projectaccess.h"
 #include "projectfiles.h"
 #include "projectfilestest.h"
+#include "projectfiletext.h"
 #include "projectsettingsinterface.h"
 #include "scriptlanguage.h"
 #include "sourcefile.h"
@@ -497,6 +498,35 @@ TEST_F(ProjectWriterTest, UnencodableNameWarnsAndLeavesTheFileUnchanged)
     new FormFile(QStringLiteral("bad") + QChar(0xD800) + QStringLiteral(".ui"), false, p.get());
     expectSaveFailureWarning(*p);
     EXPECT_EQ(readFile(QStringLiteral("demo.pro")), oldProjectText);
+}
+
+// A long text is encoded and written in slices: a character whose two UTF-16
+// halves fall on both sides of a slice's end is written whole, and a
+// character the encoding cannot hold, however far in, fails the write and
+// leaves the old file.
+TEST_F(ProjectWriterTest, LongTextIsWrittenWholeOrNotAtAll)
+{
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
+    struct Case
+    {
+        const char *label;
+        QString text;
+        bool written;
+    };
+    const Case cases[] = {
+        {"pairAcrossTheFirstSliceEnd", QString(64 * 1024 - 1, QLatin1Char('a')) + smile, true},
+        {"pairsEverywhere", smile.repeated(100 * 1024), true},
+        {"loneHalfFarIn", QString(200 * 1024, QLatin1Char('b')) + QChar(0xD800), false},
+        {"loneHalfAtASliceEnd", QString(64 * 1024 - 1, QLatin1Char('c')) + QChar(0xD800), false},
+    };
+    for (const Case &c : cases) {
+        writeFile(QStringLiteral("long.pro"), oldProjectText);
+        EXPECT_EQ(writeProjectFileText(path(QStringLiteral("long.pro")), c.text), c.written)
+            << c.label;
+        EXPECT_EQ(readFile(QStringLiteral("long.pro")),
+                  c.written ? c.text.toUtf8() : QByteArray(oldProjectText))
+            << c.label;
+    }
 }
 
 TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
