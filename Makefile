@@ -48,7 +48,7 @@ test-sanitize: deps
 # The threading tests under ThreadSanitizer; the first report fails its test.
 # Only what those tests need is built. A new test with the label "threads"
 # adds its target here.
-TSAN_TARGETS ?= tavo_test ulmtavothreads_test
+TSAN_TARGETS ?= tavo_test ulmtavothreads_test strlfuncs_threads_test
 test-tsan: deps
 	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF
 	$(CMAKE) --build build-tsan -j$(JOBS) --target $(TSAN_TARGETS)
