@@ -11,10 +11,13 @@
 #include <immintrin.h>
 #include <stdint.h>
 
-/* The source is read in aligned blocks of this many bytes, so that a read
- * past its NUL stays inside the block that holds it and never reaches a
- * page the string does not touch. */
+/* The source is read in aligned blocks of this many bytes (pairs of them
+ * from an aligned pair), so that a read past its NUL stays inside the
+ * block or pair that holds it and never reaches a page the string does not
+ * touch. */
 #define STRL_BLOCK 64u
+/* Destinations with less room than this take strlen + memcpy. */
+#define STRL_TWO_CALLS_BELOW 256u
 
 /* Reading the rest of the NUL's block is outside the source object as
  * AddressSanitizer sees it, though never outside its page. */
@@ -151,7 +154,28 @@ copy_avx2(char *dst, const char *src, size_t room)
     copy_exact(dst, src, first);
 
     const __m256i zero = _mm256_setzero_si256();
-    for (size_t at = first;; at += STRL_BLOCK) {
+    for (size_t at = first;;) {
+        /* Two blocks a turn while both belong to the result, so that the
+         * loop's own work hides behind the loads and stores; only from an
+         * aligned pair, so that the read stays inside it. */
+        if ((uintptr_t)(src + at) % (2 * STRL_BLOCK) == 0 && room - at >= 2 * STRL_BLOCK) {
+            const __m256i *p = (const __m256i *)(src + at);
+            const __m256i a = _mm256_load_si256(p);
+            const __m256i b = _mm256_load_si256(p + 1);
+            const __m256i c = _mm256_load_si256(p + 2);
+            const __m256i d = _mm256_load_si256(p + 3);
+            const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
+            if (!_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) {
+                __m256i *q = (__m256i *)(dst + at);
+                _mm256_storeu_si256(q, a);
+                _mm256_storeu_si256(q + 1, b);
+                _mm256_storeu_si256(q + 2, c);
+                _mm256_storeu_si256(q + 3, d);
+                at += 2 * STRL_BLOCK;
+                continue;
+            }
+            /* The NUL is in this pair: the single blocks below find it. */
+        }
         const __m256i *p = (const __m256i *)(src + at);
         const __m256i a = _mm256_load_si256(p);
         const __m256i b = _mm256_load_si256(p + 1);
@@ -164,12 +188,23 @@ copy_avx2(char *dst, const char *src, size_t room)
         __m256i *q = (__m256i *)(dst + at);
         _mm256_storeu_si256(q, a);
         _mm256_storeu_si256(q + 1, b);
+        at += STRL_BLOCK;
     }
 }
 
 /* Copies min(strlen(src), room) bytes and a NUL; returns strlen(src). */
 static size_t copy_bounded(char *dst, const char *src, size_t room)
 {
+    /* For a small buffer the C library's strlen and memcpy cost less than
+     * the block setup of the pass, and the second read of so few bytes is
+     * free. */
+    if (room < STRL_TWO_CALLS_BELOW) {
+        const size_t n = strlen(src);
+        const size_t m = n < room ? n : room;
+        memcpy(dst, src, m);
+        dst[m] = '\0';
+        return n;
+    }
     if (__builtin_cpu_supports("avx2"))
         return copy_avx2(dst, src, room);
     return copy_sse2(dst, src, room);
