@@ -19,12 +19,13 @@
 /* Destinations with less room than this take strlen + memcpy. */
 #define STRL_TWO_CALLS_BELOW 256u
 
-/* Reading the rest of the NUL's block is outside the source object as
- * AddressSanitizer sees it, though never outside its page. */
+/* Reading the rest of the NUL's block is outside the source object as the
+ * sanitizers see it (heap that another thread may free or reuse), though
+ * never outside its page. */
 #if defined(__clang__) || __GNUC__ >= 8
-#define STRL_READS_PAST_NUL __attribute__((no_sanitize("address")))
+#define STRL_READS_PAST_NUL __attribute__((no_sanitize("address", "thread")))
 #else
-#define STRL_READS_PAST_NUL __attribute__((no_sanitize_address))
+#define STRL_READS_PAST_NUL __attribute__((no_sanitize_address, no_sanitize_thread))
 #endif
 
 /* Copies exactly len <= STRL_BLOCK bytes, all of them inside the string, in
@@ -90,7 +91,7 @@ static inline size_t finish(char *dst, const char *src, size_t at, size_t room, 
  * one that reaches room, is copied byte-exact by finish(). The two
  * versions differ only in the vector width of the check and the stores. */
 
-static inline uint64_t nul_mask_sse2(const char *block)
+STRL_READS_PAST_NUL static inline uint64_t nul_mask_sse2(const char *block)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i *p = (const __m128i *)block;
@@ -132,7 +133,8 @@ STRL_READS_PAST_NUL static size_t copy_sse2(char *dst, const char *src, size_t r
     }
 }
 
-__attribute__((target("avx2"))) static inline uint64_t nul_mask_avx2(const char *block)
+__attribute__((target("avx2"))) STRL_READS_PAST_NUL static inline uint64_t
+nul_mask_avx2(const char *block)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i *p = (const __m256i *)block;
