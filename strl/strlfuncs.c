@@ -18,6 +18,11 @@
 #define STRL_BLOCK 64u
 /* Destinations with less room than this take strlen + memcpy. */
 #define STRL_TWO_CALLS_BELOW 256u
+/* Set by the build of the tests that cover the SSE2 pass on processors that
+ * would take the AVX2 one. */
+#ifndef STRL_SSE2_ONLY
+#define STRL_SSE2_ONLY 0
+#endif
 
 /* Reading the rest of the NUL's block is outside the source object as the
  * sanitizers see it (heap that another thread may free or reuse), though
@@ -207,7 +212,7 @@ static size_t copy_bounded(char *dst, const char *src, size_t room)
         dst[m] = '\0';
         return n;
     }
-    if (__builtin_cpu_supports("avx2"))
+    if (!STRL_SSE2_ONLY && __builtin_cpu_supports("avx2"))
         return copy_avx2(dst, src, room);
     return copy_sse2(dst, src, room);
 }
