@@ -6,6 +6,22 @@
 #define STRL_VECTOR 1
 #endif
 
+/* Copies min(strlen(src), room) bytes and a NUL with the C library's tuned
+ * routines, one after the other; returns strlen(src). Out of line, so that
+ * the choice between it and the single pass needs no registers of its own. */
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+static size_t
+copy_two_calls(char *dst, const char *src, size_t room)
+{
+    const size_t n = strlen(src);
+    const size_t m = n < room ? n : room;
+    memcpy(dst, src, m);
+    dst[m] = '\0';
+    return n;
+}
+
 #ifdef STRL_VECTOR
 
 #include <immintrin.h>
@@ -94,7 +110,9 @@ static inline size_t finish(char *dst, const char *src, size_t at, size_t room, 
  * while none has been seen and the whole block belongs to the result,
  * stored to dst with unaligned moves. The block holding the NUL, or the
  * one that reaches room, is copied byte-exact by finish(). The two
- * versions differ only in the vector width of the check and the stores. */
+ * versions differ only in the vector width of the check and the stores.
+ * Both are kept out of line, so that the short copies do not pay for their
+ * registers. */
 
 STRL_READS_PAST_NUL static inline uint64_t nul_mask_sse2(const char *block)
 {
@@ -107,7 +125,8 @@ STRL_READS_PAST_NUL static inline uint64_t nul_mask_sse2(const char *block)
     return m0 | m1 << 16 | m2 << 32 | m3 << 48;
 }
 
-STRL_READS_PAST_NUL static size_t copy_sse2(char *dst, const char *src, size_t room)
+STRL_READS_PAST_NUL __attribute__((noinline)) static size_t copy_sse2(char *dst, const char *src,
+                                                                      size_t room)
 {
     const size_t skew = (uintptr_t)src % STRL_BLOCK;
     const uint64_t head = nul_mask_sse2(src - skew) >> skew;
@@ -150,7 +169,7 @@ nul_mask_avx2(const char *block)
     return m0 | m1 << 32;
 }
 
-__attribute__((target("avx2"))) STRL_READS_PAST_NUL static size_t
+__attribute__((target("avx2"), noinline)) STRL_READS_PAST_NUL static size_t
 copy_avx2(char *dst, const char *src, size_t room)
 {
     const size_t skew = (uintptr_t)src % STRL_BLOCK;
@@ -205,13 +224,8 @@ static size_t copy_bounded(char *dst, const char *src, size_t room)
     /* For a small buffer the C library's strlen and memcpy cost less than
      * the block setup of the pass, and the second read of so few bytes is
      * free. */
-    if (room < STRL_TWO_CALLS_BELOW) {
-        const size_t n = strlen(src);
-        const size_t m = n < room ? n : room;
-        memcpy(dst, src, m);
-        dst[m] = '\0';
-        return n;
-    }
+    if (room < STRL_TWO_CALLS_BELOW)
+        return copy_two_calls(dst, src, room);
     if (!STRL_SSE2_ONLY && __builtin_cpu_supports("avx2"))
         return copy_avx2(dst, src, room);
     return copy_sse2(dst, src, room);
@@ -219,14 +233,9 @@ static size_t copy_bounded(char *dst, const char *src, size_t room)
 
 #else
 
-/* Without vector code: the C library's tuned routines, one after the other. */
 static size_t copy_bounded(char *dst, const char *src, size_t room)
 {
-    const size_t n = strlen(src);
-    const size_t m = n < room ? n : room;
-    memcpy(dst, src, m);
-    dst[m] = '\0';
-    return n;
+    return copy_two_calls(dst, src, room);
 }
 
 #endif
