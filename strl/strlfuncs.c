@@ -7,13 +7,8 @@
 #endif
 
 /* Copies min(strlen(src), room) bytes and a NUL with the C library's tuned
- * routines, one after the other; returns strlen(src). Out of line, so that
- * the choice between it and the single pass needs no registers of its own. */
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-static size_t
-copy_two_calls(char *dst, const char *src, size_t room)
+ * routines, one after the other; returns strlen(src). */
+static inline size_t copy_two_calls(char *dst, const char *src, size_t room)
 {
     const size_t n = strlen(src);
     const size_t m = n < room ? n : room;
@@ -218,22 +213,31 @@ copy_avx2(char *dst, const char *src, size_t room)
     }
 }
 
-/* Copies min(strlen(src), room) bytes and a NUL; returns strlen(src). */
-static size_t copy_bounded(char *dst, const char *src, size_t room)
+/* Copies min(strlen(src), room) bytes and a NUL; returns strlen(src). For
+ * a small buffer the C library's strlen and memcpy cost less than the block
+ * setup of the pass, and the second read of so few bytes is free. The pass
+ * is chosen out of line, so that the short copies keep their registers. */
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+static size_t
+copy_single_pass(char *dst, const char *src, size_t room)
 {
-    /* For a small buffer the C library's strlen and memcpy cost less than
-     * the block setup of the pass, and the second read of so few bytes is
-     * free. */
-    if (room < STRL_TWO_CALLS_BELOW)
-        return copy_two_calls(dst, src, room);
     if (!STRL_SSE2_ONLY && __builtin_cpu_supports("avx2"))
         return copy_avx2(dst, src, room);
     return copy_sse2(dst, src, room);
 }
 
+static inline size_t copy_bounded(char *dst, const char *src, size_t room)
+{
+    if (room < STRL_TWO_CALLS_BELOW)
+        return copy_two_calls(dst, src, room);
+    return copy_single_pass(dst, src, room);
+}
+
 #else
 
-static size_t copy_bounded(char *dst, const char *src, size_t room)
+static inline size_t copy_bounded(char *dst, const char *src, size_t room)
 {
     return copy_two_calls(dst, src, room);
 }
