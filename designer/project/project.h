@@ -6,11 +6,13 @@
 
 #include "pluginmanager.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiHash>
 #include <QObject>
 #include <QObjectList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,8 @@ class DatabaseConnection;
 class DesignerProjectImpl;
 class FormFile;
 class FormWindow;
+class LanguageInterface;
+class ProjectStatements;
 class PixmapCollection;
 class ProjectSettingsInterface;
 class SourceFile;
@@ -199,6 +203,21 @@ private:
     // The connections file that could not be read, as an absolute path: a
     // later save must not delete it for want of connections.
     QString unreadableConnectionsFile_;
+    // The keyword each source file was read from; a file the project file
+    // did not list is placed by its extension.
+    QHash<const SourceFile *, QString> sourceFileKeys_;
+    // Image names as the project file wrote them, by absolute path, so that
+    // a save writes them the same way.
+    QHash<QString, QString> imageNames_;
+    // The statement keys ("CONFIG", "win32:LIBS") the file assigned with "="
+    // instead of appending to them.
+    QSet<QString> assignedKeys_;
+
+    void readPlatformSettings(const ProjectStatements &index, const QString &setting,
+                              QMap<QString, QString> &map);
+    // The project's statement keywords: all of them, and the single-valued ones.
+    QStringList ownedKeywords(LanguageInterface *iface) const;
+    QStringList singleValuedKeywords() const;
 };
 
 #endif
