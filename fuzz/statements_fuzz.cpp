@@ -14,11 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -49,8 +49,7 @@ QString regrouped(const ProjectStatements &index, const QString &variable)
     for (const char *scope : kScopes) {
         QStringList values;
         bool assigned = false;
-        if (!index.values(variable, QLatin1String(scope), &values, &assigned) ||
-            values.isEmpty())
+        if (!index.values(variable, QLatin1String(scope), &values, &assigned) || values.isEmpty())
             continue;
         if (*scope)
             text += QLatin1String(scope) + QLatin1Char(':');
@@ -64,8 +63,9 @@ void checkIndex(const QString &text, const QString &key)
 {
     if (key.isEmpty() || key.contains(QLatin1Char(':')))
         return;
-    const QStringList keys{key, QStringLiteral("FORMS"), QStringLiteral("INTERFACES"),
-                           QStringLiteral("CONFIG")};
+    QStringList keys{key, QStringLiteral("FORMS"), QStringLiteral("INTERFACES"),
+                     QStringLiteral("CONFIG")};
+    keys.removeDuplicates();
     const ProjectStatements index(text, keys);
     const QString kept = index.keptText(keys);
 
@@ -111,11 +111,18 @@ void checkIndex(const QString &text, const QString &key)
             fail("parse_multiline_parts", scoped);
     }
 
-    // A save: regrouped owned statements on top, the kept text after them.
+    // A save: regrouped owned statements on top, the kept text after them
+    // without the line ends it starts with.
+    const auto withoutLeadingLineEnds = [](QString t) {
+        qsizetype lead = 0;
+        while (lead < t.size() && t.at(lead) == QLatin1Char('\n'))
+            ++lead;
+        return t.mid(lead);
+    };
     QString saved;
     for (const QString &k : keys)
         saved += regrouped(index, k);
-    saved += kept;
+    saved += withoutLeadingLineEnds(kept);
     const ProjectStatements again(saved, keys);
     for (const QString &k : keys) {
         for (const char *scope : kScopes) {
@@ -129,7 +136,7 @@ void checkIndex(const QString &text, const QString &key)
                                               QStringLiteral(" instead of ") + show(before));
         }
     }
-    if (again.keptText(keys) != kept)
+    if (withoutLeadingLineEnds(again.keptText(keys)) != withoutLeadingLineEnds(kept))
         fail("keptText", QStringLiteral("a second save keeps other text"));
 }
 

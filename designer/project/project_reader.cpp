@@ -57,9 +57,10 @@ QStringList Project::singleValuedKeywords() const
 QStringList Project::ownedKeywords(LanguageInterface *iface) const
 {
     QStringList keys = singleValuedKeywords();
-    keys += {QStringLiteral("FORMS"),   QStringLiteral("INTERFACES"),  QStringLiteral("IMAGES"),
-             QStringLiteral("CONFIG"),  QStringLiteral("LIBS"),        QStringLiteral("DEFINES"),
-             QStringLiteral("INCLUDEPATH"), QStringLiteral("SOURCES"), QStringLiteral("HEADERS")};
+    keys +=
+        {QStringLiteral("FORMS"),       QStringLiteral("INTERFACES"), QStringLiteral("IMAGES"),
+         QStringLiteral("CONFIG"),      QStringLiteral("LIBS"),       QStringLiteral("DEFINES"),
+         QStringLiteral("INCLUDEPATH"), QStringLiteral("SOURCES"),    QStringLiteral("HEADERS")};
     if (iface) {
         QStringList sourceKeys;
         iface->sourceKeys(sourceKeys);

@@ -87,13 +87,13 @@ void Project::setCustomSetting(const QString &key, const QString &value)
 }
 
 void Project::readPlatformSettings(const QString &contents, const QString &setting,
-                                  QMap<QString, QString> &map)
+                                   QMap<QString, QString> &map)
 {
     readPlatformSettings(ProjectStatements(contents, {setting}), setting, map);
 }
 
 void Project::readPlatformSettings(const ProjectStatements &index, const QString &setting,
-                                  QMap<QString, QString> &map)
+                                   QMap<QString, QString> &map)
 {
     for (const QString &scope : platformScopes()) {
         QStringList values;
@@ -109,12 +109,13 @@ void Project::readPlatformSettings(const ProjectStatements &index, const QString
 }
 
 void Project::writePlatformSettings(QString &text, const QString &setting,
-                                   const QMap<QString, QString> &map)
+                                    const QMap<QString, QString> &map)
 {
     // With a language plug-in, the writer lists the project's source files
     // under the plug-in's own keywords instead of the unscoped value.
-    const bool skipAll = (setting == QLatin1String("SOURCES") || setting == QLatin1String("HEADERS"))
-                         && MetaDataBase::languageInterface(language_);
+    const bool skipAll =
+        (setting == QLatin1String("SOURCES") || setting == QLatin1String("HEADERS")) &&
+        MetaDataBase::languageInterface(language_);
     for (const QString &scope : platformScopes()) {
         if (skipAll && scope == allScope)
             continue;

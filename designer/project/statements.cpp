@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(QChar c)
@@ -139,11 +141,20 @@ bool operatorAt(QStringView s, qsizetype i, ProjectStatement::Operator *op, qsiz
     if (i + 1 >= s.size() || s.at(i + 1) != QLatin1Char('='))
         return false;
     switch (s.at(i).unicode()) {
-    case '+': *op = ProjectStatement::Append; break;
-    case '-': *op = ProjectStatement::Remove; break;
-    case '*': *op = ProjectStatement::Unique; break;
-    case '~': *op = ProjectStatement::Replace; break;
-    default: return false;
+    case '+':
+        *op = ProjectStatement::Append;
+        break;
+    case '-':
+        *op = ProjectStatement::Remove;
+        break;
+    case '*':
+        *op = ProjectStatement::Unique;
+        break;
+    case '~':
+        *op = ProjectStatement::Replace;
+        break;
+    default:
+        return false;
     }
     *length = 2;
     return true;
@@ -222,16 +233,15 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
         }
         if (isNameChar(c)) {
             const QStringView word = nameAt(s, i);
-            const bool dollars = i >= 2 && s.at(i - 1) == QLatin1Char('$') &&
-                                 s.at(i - 2) == QLatin1Char('$');
+            const bool dollars =
+                i >= 2 && s.at(i - 1) == QLatin1Char('$') && s.at(i - 2) == QLatin1Char('$');
             onWord(word, !value || dollars || parens > 0);
             if (!value && parens == 0) {
                 lastWord = word;
                 const qsizetype after = skipBlanks(s, i + word.size());
-                const bool condition =
-                    after < s.size() && (s.at(after) == QLatin1Char(':') ||
-                                         s.at(after) == QLatin1Char('{') ||
-                                         s.at(after) == QLatin1Char('|'));
+                const bool condition = after < s.size() && (s.at(after) == QLatin1Char(':') ||
+                                                            s.at(after) == QLatin1Char('{') ||
+                                                            s.at(after) == QLatin1Char('|'));
                 const bool negated = i > 0 && s.at(i - 1) == QLatin1Char('!');
                 if ((condition || negated) && !isPlatformScope(word) &&
                     word != QLatin1String("else"))
@@ -406,7 +416,11 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 const int rank = scopeRank(st.scope);
                 const bool representable =
                     (st.op == ProjectStatement::Assign || st.op == ProjectStatement::Append) &&
-                    rank >= o.maxRank && !(o.seen[rank] && st.op == ProjectStatement::Assign) &&
+                    // File lists are written unscoped after their scoped
+                    // statements: only their order differs then.
+                    (rank >= o.maxRank ||
+                     (appendOnly.contains(st.variable) && st.op == ProjectStatement::Append)) &&
+                    !(o.seen[rank] && st.op == ProjectStatement::Assign) &&
                     (!single.contains(st.variable) ||
                      (rank == 0 && (o.seen[0] || st.op == ProjectStatement::Assign))) &&
                     !(rank > 0 && st.op == ProjectStatement::Assign &&
@@ -414,7 +428,7 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 touched.remove(group);
                 if (representable && !readsAssigned) {
                     own = true;
-                    o.maxRank = rank;
+                    o.maxRank = std::max(o.maxRank, rank);
                     o.seen[rank] = true;
                     st.values = splitValues(s, valueFrom);
                     st.begin = line.begin;
@@ -441,8 +455,8 @@ QList<ProjectStatement> ProjectStatements::owned(const QString &variable) const
     return owned_.value(variable);
 }
 
-bool ProjectStatements::values(const QString &variable, const QString &scope,
-                               QStringList *values, bool *assigned) const
+bool ProjectStatements::values(const QString &variable, const QString &scope, QStringList *values,
+                               bool *assigned) const
 {
     bool found = false;
     values->clear();
@@ -470,8 +484,9 @@ QString ProjectStatements::keptText(const QStringList &variables) const
         for (const ProjectStatement &st : *it)
             cuts.append(&st);
     }
-    std::sort(cuts.begin(), cuts.end(),
-              [](const ProjectStatement *a, const ProjectStatement *b) { return a->begin < b->begin; });
+    std::sort(cuts.begin(), cuts.end(), [](const ProjectStatement *a, const ProjectStatement *b) {
+        return a->begin < b->begin;
+    });
     QString kept;
     kept.reserve(text_.size());
     qsizetype from = 0;

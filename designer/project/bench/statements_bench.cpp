@@ -31,7 +31,8 @@ void appendFiller(QString &text, qsizetype size)
     for (int n = 0; text.size() < size; ++n) {
         switch (n % 4) {
         case 0:
-            text += QStringLiteral("HEADERS\t+= src/widget%1.h \\\n\tsrc/dialog%1.h \\\n\tsrc/model%1.h\n\n")
+            text += QStringLiteral(
+                        "HEADERS\t+= src/widget%1.h \\\n\tsrc/dialog%1.h \\\n\tsrc/model%1.h\n\n")
                         .arg(n);
             break;
         case 1:
@@ -111,7 +112,8 @@ void BM_parse_multiline_part(benchmark::State &state, bool cold)
 {
     const QString text = multilineText(state.range(0));
     const QString key = QStringLiteral("FORMS");
-    timeCalls(state, text, cold, [&] { benchmark::DoNotOptimize(parse_multiline_part(text, key)); });
+    timeCalls(state, text, cold,
+              [&] { benchmark::DoNotOptimize(parse_multiline_part(text, key)); });
 }
 
 // The removal functions edit their text: each round works on a private copy

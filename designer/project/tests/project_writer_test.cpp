@@ -295,7 +295,7 @@ const OldFileCase oldFileCases[] = {
      "IMAGES\t= images/i.png \\\n\timages/j.png\n\nDESTDIR = d\n"},
     {"SingleValuedKeywordsCutToTheLineEnd",
      "# DBFILE moved\nDBFILE\t= x.db\nLANGUAGE = C++ # the language\nDESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++ # the language\n\nDBFILE\t= moved\n# DBFILE\t= x.db\n"
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= x.db\n# DBFILE moved\n# the language\n"
      "DESTDIR = d\n"},
     {"CustomSettingLinesLeave", "RC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nVERSION\t= 1.0 beta\nRC_FILE\t= demo.rc\nTARGET = out\n"},
@@ -304,7 +304,7 @@ const OldFileCase oldFileCases[] = {
      "TEMPLATE\t= app\nLANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\n"
      "DESTDIR = d\n"},
     {"BraceSourcesLiteralCut", "unix {SOURCES+=u.cpp}\nDESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nunix DESTDIR = d\n"},
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nunix {SOURCES+=u.cpp}\nDESTDIR = d\n"},
     {"LeadingLineEndsLeave", "\n\n\nDESTDIR = d\n\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\n\n"},
     {"EmptyOldFileGetsNoBuildBlock", "", "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"},

@@ -35,7 +35,10 @@ struct MultilineCase
     int start;
 };
 
-void PrintTo(const MultilineCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const MultilineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ParseMultilinePart : public testing::TestWithParam<MultilineCase>
 {
@@ -60,26 +63,34 @@ const MultilineCase multilineCases[] = {
     {"ContinuedAgainstValue", "FORMS\t= a.ui\\\n\tb.ui\n", "FORMS", {"a.ui", "b.ui"}, 0},
     {"CommentEndsValues", "LIBS\t+= -lfoo # note\n", "LIBS", {"-lfoo"}, 0},
     {"LineEndAfterAssignEnds", "FORMS =\n\ta.ui\n", "FORMS", {}, 0},
-    {"CrlfContinues", "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\n", "FORMS",
-     {"a.ui", "b.ui", "c.ui"}, 0},
+    {"CrlfContinues",
+     "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\n",
+     "FORMS",
+     {"a.ui", "b.ui", "c.ui"},
+     0},
     {"CrlfNotInValue", "TEMPLATE = app\r\n", "TEMPLATE", {"app"}, 0},
     {"LoneCarriageReturnIsText", "LIBS = a\rb\n", "LIBS", {"a\rb"}, 0},
     {"BraceBlockSkipped", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", {}, -1},
     {"BlockOfOtherVariableSkipped", "unix {\n  A += -lx\n}\nLIBS += -ly\n", "LIBS", {"-ly"}, 20},
-    {"WordAmongOtherValuesIsNoKeyword", "DEFINES += LIBS X=1\nLIBS += -lm\n", "LIBS", {"-lm"},
-     20},
+    {"WordAmongOtherValuesIsNoKeyword", "DEFINES += LIBS X=1\nLIBS += -lm\n", "LIBS", {"-lm"}, 20},
     {"UnscopedSkipsScoped", "LIBS\t+= -la\nwin32:LIBS\t+= a.lib\n", "LIBS", {"-la"}, 0},
     {"ScopedKey", "LIBS\t+= -la\nwin32:LIBS\t+= a.lib\n", "win32:LIBS", {"a.lib"}, 12},
     {"BlanksAroundScopeColon", "x\nwin32 : LIBS += a.lib\n", "win32:LIBS", {"a.lib"}, 2},
     {"BlankAfterScopeColon", "win32: DEFINES += /MTd\n", "win32:DEFINES", {"/MTd"}, 0},
     {"BlankAfterScopeColonIsNotUnscoped", "win32: DEFINES += /MTd\n", "DEFINES", {}, -1},
     {"RemoveIsNotOwned", "win32:DEFINES -= UNICODE\n", "win32:DEFINES", {}, -1},
-    {"ComplexScopeNotOwned", "win32:debug:LIBS += a\n!win32:LIBS += b\nwin32-g++:LIBS += c\n",
-     "LIBS", {}, -1},
+    {"ComplexScopeNotOwned",
+     "win32:debug:LIBS += a\n!win32:LIBS += b\nwin32-g++:LIBS += c\n",
+     "LIBS",
+     {},
+     -1},
     {"KeyAbsent", "FORMS = a.ui\n", "LIBS", {}, -1},
     {"KeyOnlyInComment", "# LIBS = x\nFORMS = a\n", "LIBS", {}, -1},
-    {"CommentedKeywordBeforeStatement", "#TEMPLATE = lib\nTEMPLATE = app\n", "TEMPLATE",
-     {"app"}, 16},
+    {"CommentedKeywordBeforeStatement",
+     "#TEMPLATE = lib\nTEMPLATE = app\n",
+     "TEMPLATE",
+     {"app"},
+     16},
     {"KeyOnlyInBraces", "unix {\nLIBS = x\n}\n", "LIBS", {}, -1},
     {"StrayCloseBraceHidesRest", "}\nLIBS = x\n", "LIBS", {}, -1},
     {"LongerWordIsOtherVariable", "FORMS3 = a.ui\nLIBSX = 1\n", "FORMS", {}, -1},
@@ -88,10 +99,16 @@ const MultilineCase multilineCases[] = {
     {"LoneBackslashIsValue", "LIBS = a \\ b\n", "LIBS", {"a", "\\", "b"}, 0},
     {"BackslashThenBlanksContinues", "LIBS = a \\  \n\tb\n", "LIBS", {"a", "b"}, 0},
     {"BackslashThenCommentContinues", "LIBS = a \\ #x\n\tb\n", "LIBS", {"a", "b"}, 0},
-    {"CommentLineInsideListSkipped", "FORMS = a.ui \\\n#  b.ui \\\nc.ui\n", "FORMS",
-     {"a.ui", "c.ui"}, 0},
-    {"CommentLineWithoutJoinerSkipped", "FORMS = a.ui \\\n# b.ui\nc.ui\n", "FORMS",
-     {"a.ui", "c.ui"}, 0},
+    {"CommentLineInsideListSkipped",
+     "FORMS = a.ui \\\n#  b.ui \\\nc.ui\n",
+     "FORMS",
+     {"a.ui", "c.ui"},
+     0},
+    {"CommentLineWithoutJoinerSkipped",
+     "FORMS = a.ui \\\n# b.ui\nc.ui\n",
+     "FORMS",
+     {"a.ui", "c.ui"},
+     0},
     {"ContinuationOntoEmptyLineEnds", "LIBS = a \\\n\nFORMS = x\n", "LIBS", {"a"}, 0},
     {"ContinuationOntoBlankLineEnds", "LIBS = a \\\n  \nb\n", "LIBS", {"a"}, 0},
     {"AssignWithoutBlanks", "CONFIG+=qt\n", "CONFIG", {"qt"}, 0},
@@ -99,8 +116,11 @@ const MultilineCase multilineCases[] = {
     {"NoAssignAtAll", "LIBS a b\n", "LIBS", {}, -1},
     {"QuotedValueKeepsBlanks", "DEFINES += \"A=1 2\" B\n", "DEFINES", {"\"A=1 2\"", "B"}, 0},
     {"FunctionValueKeepsBlanks", "V = $$join(X, \" \") y\n", "V", {"$$join(X, \" \")", "y"}, 0},
-    {"NonAsciiLettersAndDigits", "V = \xc3\xa4\xe6\x97\xa5\xd9\xa3 x\n", "V",
-     {"\xc3\xa4\xe6\x97\xa5\xd9\xa3", "x"}, 0},
+    {"NonAsciiLettersAndDigits",
+     "V = \xc3\xa4\xe6\x97\xa5\xd9\xa3 x\n",
+     "V",
+     {"\xc3\xa4\xe6\x97\xa5\xd9\xa3", "x"},
+     0},
     {"IndentationCountsInStart", "  LIBS = x\n", "LIBS", {"x"}, 2},
     {"StatementsOfOneScopeJoin", "LIBS = a\nLIBS += b\n", "LIBS", {"a", "b"}, 0},
     {"LaterAssignIsKept", "LIBS = a\nLIBS = b\n", "LIBS", {"a"}, 0},
@@ -109,8 +129,11 @@ const MultilineCase multilineCases[] = {
     {"ScopeBeforeUnscopedStopsOwning", "win32:LIBS += w\nLIBS += a\n", "LIBS", {}, -1},
     {"RemoveBeforeStopsOwning", "LIBS -= x\nLIBS += a\n", "LIBS", {}, -1},
     {"ConditionBeforeConfigStopsOwning", "debug {\n A = 1\n}\nCONFIG += qt\n", "CONFIG", {}, -1},
-    {"PlatformBlockBeforeConfigKeepsOwning", "unix {\n A = 1\n}\nCONFIG += qt\n", "CONFIG",
-     {"qt"}, 17},
+    {"PlatformBlockBeforeConfigKeepsOwning",
+     "unix {\n A = 1\n}\nCONFIG += qt\n",
+     "CONFIG",
+     {"qt"},
+     16},
     {"EmptyKeyFindsNothing", "LIBS = x\n", "", {}, -1},
     {"EmptyText", "", "LIBS", {}, -1},
 };
@@ -136,7 +159,10 @@ struct KeptCase
     const char *kept;
 };
 
-void PrintTo(const KeptCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const KeptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class KeptText : public testing::TestWithParam<KeptCase>
 {
@@ -164,7 +190,8 @@ const KeptCase keptCases[] = {
     {"OperatorsItCannotWriteStay", "win32:DEFINES -= UNICODE\nDEFINES += A\n", "DEFINES",
      "win32:DEFINES -= UNICODE\nDEFINES += A\n"},
     {"LongerWordStays", "FORMS3 = a.ui\nFORMS = b.ui\n", "FORMS", "FORMS3 = a.ui\n"},
-    {"BlocksStay", "unix { LIBS += -lm }\nLIBS += -lz\n", "LIBS", "unix { LIBS += -lm }\nLIBS += -lz\n"},
+    {"BlocksStay", "unix { LIBS += -lm }\nLIBS += -lz\n", "LIBS",
+     "unix { LIBS += -lm }\nLIBS += -lz\n"},
     {"LastLineWithoutLineEnd", "X = 1\nLIBS = a", "LIBS", "X = 1\n"},
     {"NothingOwned", "X = 1\n", "LIBS", "X = 1\n"},
 };
@@ -181,7 +208,8 @@ TEST(ProjectStatementsAssigned, FirstStatementOfEachScopeTells)
     ASSERT_TRUE(index.values(QStringLiteral("CONFIG"), QString(), &values, &assigned));
     EXPECT_EQ(toStd(values), (std::vector<std::string>{"qt", "x"}));
     EXPECT_TRUE(assigned);
-    ASSERT_TRUE(index.values(QStringLiteral("CONFIG"), QStringLiteral("win32"), &values, &assigned));
+    ASSERT_TRUE(
+        index.values(QStringLiteral("CONFIG"), QStringLiteral("win32"), &values, &assigned));
     EXPECT_FALSE(assigned);
     EXPECT_FALSE(index.values(QStringLiteral("CONFIG"), QStringLiteral("unix"), &values));
 }
@@ -202,7 +230,8 @@ TEST(ProjectStatementsInterfaces, FormsAndInterfacesStopTogether)
 {
     const QStringList keys{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")};
     const ProjectStatements index(
-        QStringLiteral("INTERFACES = a.ui\nINTERFACES += b.ui\nFORMS -= b.ui\nINTERFACES += c.ui\n"),
+        QStringLiteral(
+            "INTERFACES = a.ui\nINTERFACES += b.ui\nFORMS -= b.ui\nINTERFACES += c.ui\n"),
         keys);
     QStringList values;
     index.values(keys[1], QString(), &values);
@@ -215,13 +244,15 @@ TEST(ProjectStatementsInterfaces, FormsAndInterfacesStopTogether)
 
 TEST(ParseMultilineParts, SameAsOnePassPerKey)
 {
-    const char *const pieces[] = {"LIBS", "win32", "unix", "mac", ":", " ", "\t", "\n", "\\",
-                                  "\\\n", "=", "+=", "-=", "{", "}", "#note", "LI", "BS",
-                                  "CONFIG", "x.cpp", "-lm", "win32 : LIBS", "unix:LIBS",
-                                  "mac:CONFIG", "\r\n", "\"", "$$LIBS", "debug:"};
-    const QStringList keys = {QStringLiteral("LIBS"),       QStringLiteral("win32:LIBS"),
-                              QStringLiteral("unix:LIBS"),  QStringLiteral("mac:LIBS"),
-                              QStringLiteral("CONFIG"),     QString(),
+    const char *const pieces[] = {"LIBS",  "win32",        "unix",      "mac",        ":",
+                                  " ",     "\t",           "\n",        "\\",         "\\\n",
+                                  "=",     "+=",           "-=",        "{",          "}",
+                                  "#note", "LI",           "BS",        "CONFIG",     "x.cpp",
+                                  "-lm",   "win32 : LIBS", "unix:LIBS", "mac:CONFIG", "\r\n",
+                                  "\"",    "$$LIBS",       "debug:"};
+    const QStringList keys = {QStringLiteral("LIBS"),        QStringLiteral("win32:LIBS"),
+                              QStringLiteral("unix:LIBS"),   QStringLiteral("mac:LIBS"),
+                              QStringLiteral("CONFIG"),      QString(),
                               QStringLiteral("unix:CONFIG"), QStringLiteral("LIBS")};
     std::mt19937 rng(20261220);
     for (int round = 0; round < 5000; ++round) {
@@ -234,8 +265,7 @@ TEST(ParseMultilineParts, SameAsOnePassPerKey)
         ASSERT_EQ(all.size(), keys.size());
         for (qsizetype k = 0; k < keys.size(); ++k)
             ASSERT_EQ(toStd(all.at(k)), toStd(parse_multiline_part(contents, keys.at(k))))
-                << "key " << keys.at(k).toStdString() << ", text "
-                << testing::PrintToString(text);
+                << "key " << keys.at(k).toStdString() << ", text " << testing::PrintToString(text);
     }
 }
 
