@@ -422,7 +422,7 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                      (appendOnly.contains(st.variable) && st.op == ProjectStatement::Append)) &&
                     !(o.seen[rank] && st.op == ProjectStatement::Assign) &&
                     (!single.contains(st.variable) ||
-                     (rank == 0 && (o.seen[0] || st.op == ProjectStatement::Assign))) &&
+                     (rank == 0 && st.op == ProjectStatement::Assign)) &&
                     !(rank > 0 && st.op == ProjectStatement::Assign &&
                       appendOnly.contains(st.variable));
                 touched.remove(group);

@@ -43,8 +43,8 @@ struct ProjectStatement
 class ProjectStatements
 {
 public:
-    // Variables in singleValued own only unscoped statements that start with
-    // "="; those in scopedAppendOnly own no scoped "=" (their unscoped
+    // Variables in singleValued own only unscoped "=" statements (the writer
+    // writes them as one "="); those in scopedAppendOnly own no scoped "=" (their unscoped
     // statement may be written after the scoped ones).
     ProjectStatements(const QString &text, const QStringList &variables,
                       const QStringList &singleValued = QStringList(),

@@ -93,7 +93,7 @@ const SingleValueCase singleValueCases[] = {
      false, "", ""},
     {"BareLineEndEndsTheValue", "TEMPLATE\t=\nlib\n", "C++", "C++", true, "", ""},
     {"CrlfLineEnd", "TEMPLATE = app\r\n", "C++", "C++", true, "app", ""},
-    {"LastAssignmentCountsNot", "TEMPLATE = app\nTEMPLATE = lib\n", "C++", "C++", true, "app", ""},
+    {"LaterAssignmentStaysHandWritten", "TEMPLATE = app\nTEMPLATE = lib\n", "C++", "C++", true, "app", ""},
     {"KeywordInsideAWord", "MYTEMPLATE = x\nTEMPLATE = y\n", "C++", "C++", true, "y", ""},
     {"CommentedKeyword", "#TEMPLATE = lib\nTEMPLATE = app\n", "C++", "C++", true, "app", ""},
     {"KeywordWithoutOperatorIsNoStatement", "TEMPLATE", "C++", "C++", true, "app", ""},
