@@ -211,6 +211,8 @@ struct LineScan
     qsizetype depth = 0;
     bool depthChanged = false;
     bool configCondition = false;
+    // It includes another file, which may set any variable.
+    bool includes = false;
 };
 
 template <class OnWord, class OnAssign>
@@ -246,6 +248,9 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
                 if ((condition || negated) && !isPlatformScope(word) &&
                     word != QLatin1String("else"))
                     scan.configCondition = true;
+                if (after < s.size() && s.at(after) == QLatin1Char('(') &&
+                    (word == QLatin1String("include") || word == QLatin1String("load")))
+                    scan.includes = true;
             }
             i += word.size() - 1;
             continue;
@@ -446,6 +451,8 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 stopped.insert(g);
             if (watchConfig && scan.configCondition)
                 stopped.insert(QStringLiteral("CONFIG"));
+            if (scan.includes)
+                stopped = groups;
         }
     }
 }

@@ -37,7 +37,8 @@ struct ProjectStatement
 // keeps the build tool's reading: they use "=" or "+=", their scopes come in
 // the order none, win32, unix, mac, a scope is assigned with "=" only in its
 // first statement, and no line before them that the model keeps names the
-// variable (for CONFIG also: tests a condition other than a platform). From
+// variable or includes another file (for CONFIG also: tests a condition
+// other than a platform). From
 // the first statement that breaks this on, the variable's statements are
 // all kept as written. FORMS and INTERFACES count as one variable here.
 class ProjectStatements
