@@ -39,7 +39,9 @@ Line readLine(const QString &text, qsizetype pos)
         newline = text.size();
     line.next = newline < text.size() ? newline + 1 : newline;
     line.textEnd = newline;
-    if (newline < text.size() && newline > pos && text.at(newline - 1) == QLatin1Char('\r'))
+    // A '\r' at the very end is a "\r\n" whose '\n' is missing: the writer
+    // puts a line end after the last value, which would make it one.
+    if (newline > pos && text.at(newline - 1) == QLatin1Char('\r'))
         --line.textEnd;
     const qsizetype hash = text.indexOf(QLatin1Char('#'), pos);
     line.contentEnd = hash >= 0 && hash < line.textEnd ? hash : line.textEnd;
@@ -501,7 +503,8 @@ QString ProjectStatements::keptText(const QStringList &variables) const
         if (st->begin < from)
             continue; // the same statement asked for twice
         kept += QStringView(text_).mid(from, st->begin - from);
-        const QString lineEnd = st->lineEnd.isEmpty() ? QStringLiteral("\n") : st->lineEnd;
+        const QString lineEnd =
+            st->lineEnd.endsWith(QLatin1Char('\n')) ? st->lineEnd : st->lineEnd + QLatin1Char('\n');
         for (const QString &comment : st->comments)
             kept += comment + lineEnd;
         from = st->end;

@@ -1,7 +1,7 @@
 // The statements of a project file held as one string, found as the build
 // tool finds them, and the statements the project model owns among them.
-// Positions count QChar units. A line ends with "\n" or "\r\n"; a lone '\r'
-// is an ordinary character.
+// Positions count QChar units. A line ends with "\n" or "\r\n" (or a '\r'
+// that ends the text); any other '\r' is an ordinary character.
 #ifndef FORMPROJECT_STATEMENTS_H
 #define FORMPROJECT_STATEMENTS_H
 
