@@ -433,11 +433,15 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                     !(rank > 0 && st.op == ProjectStatement::Assign &&
                       appendOnly.contains(st.variable));
                 touched.remove(group);
-                if (representable && !readsAssigned) {
+                st.values = splitValues(s, valueFrom);
+                // An empty list is never written back, so owning one would
+                // bring the next statement of its scope to the top on the
+                // next save; single-valued keywords are always written.
+                const bool writable = !st.values.isEmpty() || single.contains(st.variable);
+                if (representable && writable && !readsAssigned) {
                     own = true;
                     o.maxRank = std::max(o.maxRank, rank);
                     o.seen[rank] = true;
-                    st.values = splitValues(s, valueFrom);
                     st.begin = line.begin;
                     st.end = line.end;
                     st.comments = line.comments;

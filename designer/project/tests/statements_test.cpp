@@ -62,7 +62,8 @@ const MultilineCase multilineCases[] = {
     {"ContinuedAfterBlank", "FORMS\t= a.ui \\\n\tb.ui\n", "FORMS", {"a.ui", "b.ui"}, 0},
     {"ContinuedAgainstValue", "FORMS\t= a.ui\\\n\tb.ui\n", "FORMS", {"a.ui", "b.ui"}, 0},
     {"CommentEndsValues", "LIBS\t+= -lfoo # note\n", "LIBS", {"-lfoo"}, 0},
-    {"LineEndAfterAssignEnds", "FORMS =\n\ta.ui\n", "FORMS", {}, 0},
+    // Never written back, an empty list is left as it stands.
+    {"LineEndAfterAssignEnds", "FORMS =\n\ta.ui\n", "FORMS", {}, -1},
     {"CrlfContinues",
      "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\n",
      "FORMS",
