@@ -169,8 +169,9 @@ bool isPlatformScope(QStringView word)
 }
 
 // The words of an assignment's value, split at blanks outside quotes and
-// parentheses.
-QStringList splitValues(QStringView s, qsizetype from)
+// parentheses. *balanced tells whether every quote and parenthesis closes:
+// one that does not would take in the values written after it.
+QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
 {
     QStringList values;
     qsizetype begin = -1;
@@ -198,6 +199,7 @@ QStringList splitValues(QStringView s, qsizetype from)
             begin = i;
         }
     }
+    *balanced = !quoted && parens == 0;
     return values;
 }
 
@@ -433,11 +435,13 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                     !(rank > 0 && st.op == ProjectStatement::Assign &&
                       appendOnly.contains(st.variable));
                 touched.remove(group);
-                st.values = splitValues(s, valueFrom);
+                bool balanced = false;
+                st.values = splitValues(s, valueFrom, &balanced);
                 // An empty list is never written back, so owning one would
                 // bring the next statement of its scope to the top on the
                 // next save; single-valued keywords are always written.
-                const bool writable = !st.values.isEmpty() || single.contains(st.variable);
+                const bool writable =
+                    balanced && (!st.values.isEmpty() || single.contains(st.variable));
                 if (representable && writable && !readsAssigned) {
                     own = true;
                     o.maxRank = std::max(o.maxRank, rank);
