@@ -169,8 +169,9 @@ bool isPlatformScope(QStringView word)
 }
 
 // The words of an assignment's value, split at blanks outside quotes and
-// parentheses. *balanced tells whether every quote and parenthesis closes:
-// one that does not would take in the values written after it.
+// parentheses. *balanced tells whether the values can be written back on
+// one line: every quote and parenthesis closes (one that does not would take
+// in the values written after it) and no value ends in a backslash.
 QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
 {
     QStringList values;
@@ -200,6 +201,11 @@ QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
         }
     }
     *balanced = !quoted && parens == 0;
+    // Written last on a line, a value ending in a backslash would join the
+    // next line to it.
+    for (const QString &value : qAsConst(values))
+        if (value.endsWith(QLatin1Char('\\')))
+            *balanced = false;
     return values;
 }
 

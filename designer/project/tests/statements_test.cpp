@@ -97,7 +97,8 @@ const MultilineCase multilineCases[] = {
     {"LongerWordIsOtherVariable", "FORMS3 = a.ui\nLIBSX = 1\n", "FORMS", {}, -1},
     {"LongerWordBeforeKey", "LIBSX = 1\nLIBS = x\n", "LIBS", {"x"}, 10},
     {"ValueAtEndOfText", "LIBS = a b", "LIBS", {"a", "b"}, 0},
-    {"LoneBackslashIsValue", "LIBS = a \\ b\n", "LIBS", {"a", "\\", "b"}, 0},
+    // A value ending in a backslash would join lines where the save writes it.
+    {"LoneBackslashStaysHandWritten", "LIBS = a \\ b\n", "LIBS", {}, -1},
     {"BackslashThenBlanksContinues", "LIBS = a \\  \n\tb\n", "LIBS", {"a", "b"}, 0},
     {"BackslashThenCommentContinues", "LIBS = a \\ #x\n\tb\n", "LIBS", {"a", "b"}, 0},
     {"CommentLineInsideListSkipped",
