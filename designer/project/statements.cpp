@@ -356,7 +356,13 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
     QHash<QString, Ownership> ownership; // by variable
     QSet<QString> stopped;               // groups that own nothing more
     QSet<QString> groups;
-    for (const QString &v : variables) {
+    // The variables of a group are all followed, whichever were asked for:
+    // what one owns depends on the others.
+    QStringList followed = variables;
+    if (variables.contains(QStringLiteral("FORMS")) ||
+        variables.contains(QStringLiteral("INTERFACES")))
+        followed += {QStringLiteral("FORMS"), QStringLiteral("INTERFACES")};
+    for (const QString &v : qAsConst(followed)) {
         if (v.isEmpty())
             continue;
         owned_.insert(v, {});
