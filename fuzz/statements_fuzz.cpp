@@ -129,13 +129,6 @@ void checkIndex(const QString &text, const QString &key)
             QStringList before, after;
             bool assignedBefore = false, assignedAfter = false;
             index.values(k, QLatin1String(scope), &before, &assignedBefore);
-            // A value that ends in '\r' meets the line end written after it,
-            // and the two read as one "\r\n".
-            if (!before.isEmpty() && before.last().endsWith(QLatin1Char('\r'))) {
-                before.last().chop(1);
-                if (before.last().isEmpty())
-                    before.removeLast();
-            }
             again.values(k, QLatin1String(scope), &after, &assignedAfter);
             if (before != after || (!before.isEmpty() && assignedBefore != assignedAfter))
                 fail("ProjectStatements", k + QLatin1Char(' ') + QLatin1String(scope) +

@@ -171,7 +171,7 @@ bool isPlatformScope(QStringView word)
 // The words of an assignment's value, split at blanks outside quotes and
 // parentheses. *balanced tells whether the values can be written back on
 // one line: every quote and parenthesis closes (one that does not would take
-// in the values written after it) and no value ends in a backslash.
+// in the values written after it) and no value ends in a backslash or '\r'.
 QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
 {
     QStringList values;
@@ -202,9 +202,9 @@ QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
     }
     *balanced = !quoted && parens == 0;
     // Written last on a line, a value ending in a backslash would join the
-    // next line to it.
+    // next line to it, and one ending in '\r' would lose it to the line end.
     for (const QString &value : qAsConst(values))
-        if (value.endsWith(QLatin1Char('\\')))
+        if (value.endsWith(QLatin1Char('\\')) || value.endsWith(QLatin1Char('\r')))
             *balanced = false;
     return values;
 }
