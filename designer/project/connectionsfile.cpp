@@ -297,6 +297,13 @@ void Project::saveConnections()
                 }
                 lastConnectionsSave_ = ConnectionsSave::Removed;
             }
+            // A name that leads to no file yet was written by hand or kept
+            // from an earlier save; dropping it would change what the
+            // project file says without anything having changed.
+            if (found.kind == Existing::Absent) {
+                modified_ = true;
+                return;
+            }
         }
         databaseDescription_ = QStringLiteral("");
         modified_ = true;

@@ -471,13 +471,20 @@ struct EmptyListCase
     QString description;
     QStringList filesBefore;
     QStringList filesAfter;
+    // What the project then names: nothing, unless the name leads to no
+    // file, which a save keeps as the project file has it.
+    QString descriptionAfter = QStringLiteral("");
 };
 
 TEST_F(ConnectionsFileTest, SavingNoConnectionsRemovesTheNamedFileAndMarksTheProject)
 {
     const EmptyListCase cases[] = {
         {"the named file is removed", QStringLiteral("conns.db"), {QStringLiteral("conns.db")}, {}},
-        {"a named file that is gone", QStringLiteral("gone.db"), {}, {}},
+        {"a named file that is not there is kept as a name",
+         QStringLiteral("gone.db"),
+         {},
+         {},
+         QStringLiteral("gone.db")},
         {"a relative name is the project's",
          QStringLiteral("sub/conns.db"),
          {QStringLiteral("sub/conns.db"), QStringLiteral("sub/keep.db")},
@@ -501,7 +508,7 @@ TEST_F(ConnectionsFileTest, SavingNoConnectionsRemovesTheNamedFileAndMarksThePro
         project->saveConnections();
         for (const QString &f : c.filesBefore)
             EXPECT_EQ(exists(f), c.filesAfter.contains(f)) << str(f);
-        EXPECT_EQ(project->databaseDescription(), QStringLiteral(""));
+        EXPECT_EQ(str(project->databaseDescription()), str(c.descriptionAfter));
         EXPECT_FALSE(project->databaseDescription().isNull());
         EXPECT_TRUE(ProjectTestAccess::modified(*project));
         EXPECT_EQ(spy.count(), 0);

@@ -163,12 +163,21 @@ TEST_F(ConnectionTest, SetDatabaseFileWithoutConnectionsNeverDeletesAForeignFile
     EXPECT_EQ(readFile(QStringLiteral("mine.db")), "not the project's\n");
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), projectText);
 
-    // With no file there the model saves no DBFILE, and the tool says so.
+    // A name that leads to no file yet is kept, for the first connection.
     const ToolRun none = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
                                   QStringLiteral("DBFILE"), QStringLiteral("other.db")});
+    EXPECT_EQ(none.exitCode, 0) << none.describe();
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("DBFILE\t= other.db\n"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.db"))));
+
+    // A connections file that holds none of the project's connections is
+    // removed, and the model saves no DBFILE: the tool says so.
+    writeFile(QStringLiteral("empty.db"), "<!DOCTYPE DB><DB version=\"1.0\">\n</DB>\n");
+    const ToolRun removed = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
+                                     QStringLiteral("DBFILE"), QStringLiteral("empty.db")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(
-        none, QStringLiteral("set: DBFILE: the project has no database connections, so it was "
-                             "saved without DBFILE; add a connection first")));
+        removed, QStringLiteral("set: DBFILE: the project has no database connections, so it was "
+                                "saved without DBFILE; add a connection first")));
     EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("DBFILE"));
 }
 
