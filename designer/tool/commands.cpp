@@ -11,7 +11,6 @@
 #include "toolhost.h"
 
 #include <QJsonDocument>
-#include <QMap>
 
 namespace {
 
@@ -61,88 +60,89 @@ int resaveProject(ToolHost &host, const Invocation &inv)
     return saved(host);
 }
 
-int addForms(ToolHost &host, const Invocation &inv)
+// The forms: the host owns them, so a removed form is deleted here.
+struct FormMembers
+{
+    using Member = FormFile;
+    static constexpr const char *noun = "form";
+    static FormFile *find(Project &p, const QString &name) { return p.findFormFile(name); }
+    static bool add(Project &p, const QString &name)
+    {
+        new FormFile(name, false, &p); // registers itself with the project; the host owns it
+        return true;
+    }
+    static bool remove(Project &p, FormFile *ff)
+    {
+        if (!p.removeFormFile(ff))
+            return false;
+        delete ff;
+        return true;
+    }
+};
+
+// The source files: the project owns them, and destroys a removed one.
+struct SourceMembers
+{
+    using Member = SourceFile;
+    static constexpr const char *noun = "source file";
+    static SourceFile *find(Project &p, const QString &name) { return p.findSourceFile(name); }
+    static bool add(Project &p, const QString &name)
+    {
+        const auto *sf = new SourceFile(name, false, &p); // registers itself; the project owns it
+        if (!sf->readError().isEmpty()) {
+            printError(sf->absFileName() + QStringLiteral(": cannot read the source file: ") +
+                       sf->readError());
+            return false;
+        }
+        return true;
+    }
+    static bool remove(Project &p, SourceFile *sf) { return p.removeSourceFile(sf); }
+};
+
+// Adds every named member, or none when the project lists one already.
+template <typename Kind> int addMembers(ToolHost &host, const Invocation &inv)
 {
     Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
     const QStringList names = distinct(inv.arguments);
     for (const QString &name : names) {
-        if (p->findFormFile(name)) {
-            printError(name + QStringLiteral(": the project has this form already"));
+        if (Kind::find(*p, name)) {
+            printError(
+                name +
+                QStringLiteral(": the project has this %1 already").arg(QLatin1String(Kind::noun)));
             return ExitFailure;
         }
     }
     for (const QString &name : names)
-        new FormFile(name, false, p); // registers itself with the project; the host owns it
+        if (!Kind::add(*p, name))
+            return ExitFailure;
     return saved(host);
 }
 
-int removeForms(ToolHost &host, const Invocation &inv)
+// Removes every named member, or none when the project lacks one.
+template <typename Kind> int removeMembers(ToolHost &host, const Invocation &inv)
 {
     Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
     if (!p)
         return ExitFailure;
-    QList<FormFile *> forms;
+    QList<typename Kind::Member *> members;
     for (const QString &name : distinct(inv.arguments)) {
-        FormFile *ff = p->findFormFile(name);
-        if (!ff) {
-            printError(name + QStringLiteral(": no such form in the project"));
+        typename Kind::Member *member = Kind::find(*p, name);
+        if (!member) {
+            printError(
+                name +
+                QStringLiteral(": no such %1 in the project").arg(QLatin1String(Kind::noun)));
             return ExitFailure;
         }
-        forms.append(ff);
+        members.append(member);
     }
-    for (FormFile *ff : std::as_const(forms)) {
-        if (!p->removeFormFile(ff)) {
-            printError(ff->fileName() + QStringLiteral(": the form could not be closed"));
-            return ExitFailure;
-        }
-        delete ff; // the project does not own its forms
-    }
-    return saved(host);
-}
-
-int addSources(ToolHost &host, const Invocation &inv)
-{
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
-    const QStringList names = distinct(inv.arguments);
-    for (const QString &name : names) {
-        if (p->findSourceFile(name)) {
-            printError(name + QStringLiteral(": the project has this source file already"));
-            return ExitFailure;
-        }
-    }
-    for (const QString &name : names) {
-        const auto *sf = new SourceFile(name, false, p); // registers itself; the project owns it
-        if (!sf->readError().isEmpty()) {
-            printError(sf->absFileName() + QStringLiteral(": cannot read the source file: ") +
-                       sf->readError());
-            return ExitFailure;
-        }
-    }
-    return saved(host);
-}
-
-int removeSources(ToolHost &host, const Invocation &inv)
-{
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
-    QList<SourceFile *> sources;
-    for (const QString &name : distinct(inv.arguments)) {
-        SourceFile *sf = p->findSourceFile(name);
-        if (!sf) {
-            printError(name + QStringLiteral(": no such source file in the project"));
-            return ExitFailure;
-        }
-        sources.append(sf);
-    }
-    for (SourceFile *sf : std::as_const(sources)) {
-        const QString name = sf->fileName();
-        if (!p->removeSourceFile(sf)) { // destroys it on success
-            printError(name + QStringLiteral(": the source file could not be closed"));
+    for (typename Kind::Member *member : std::as_const(members)) {
+        const QString name = member->fileName(); // a removed member may be gone
+        if (!Kind::remove(*p, member)) {
+            printError(
+                name +
+                QStringLiteral(": the %1 could not be closed").arg(QLatin1String(Kind::noun)));
             return ExitFailure;
         }
     }
@@ -305,27 +305,164 @@ int readCatalog(ToolHost &host, const Invocation &inv)
 
 } // namespace
 
+const QList<CommandSpec> &commandTable()
+{
+    static const QList<CommandSpec> list = {
+        {QStringLiteral("show"),
+         QString(),
+         QStringLiteral("print what the project holds"),
+         QStringLiteral("Print the project as the model read it: its name, language, template,\n"
+                        "settings, forms, source files, images and database connections."),
+         0,
+         0,
+         {{QStringLiteral("--json"), QString(),
+           QStringLiteral("print one JSON object instead of a summary")}},
+         {},
+         showProject},
+        {QStringLiteral("new"),
+         QString(),
+         QStringLiteral("create a project file that does not exist yet"),
+         QStringLiteral(
+             "Write a new, empty project to FILE.pro. It is an error if the file exists."),
+         0,
+         0,
+         {{QStringLiteral("--template"), QStringLiteral("NAME"),
+           QStringLiteral("the project's TEMPLATE (default \"app\")")}},
+         {},
+         newProject},
+        {QStringLiteral("resave"),
+         QString(),
+         QStringLiteral("rewrite the project file from the model"),
+         QStringLiteral("Load the project and save it again: the generated statements come first,\n"
+                        "the hand-written rest of the file is kept after them."),
+         0,
+         0,
+         {},
+         {},
+         resaveProject},
+        {QStringLiteral("add-form"),
+         QStringLiteral("NAME.ui..."),
+         QStringLiteral("add forms to the project"),
+         QStringLiteral("Add each named form to the project's FORMS. A form that the project\n"
+                        "lists already is an error, and then nothing is added."),
+         1,
+         -1,
+         {},
+         {},
+         addMembers<FormMembers>},
+        {QStringLiteral("remove-form"),
+         QStringLiteral("NAME.ui..."),
+         QStringLiteral("remove forms from the project"),
+         QStringLiteral(
+             "Remove each named form from the project. The form files stay on disk.\n"
+             "A name the project does not list is an error, and then nothing is removed."),
+         1,
+         -1,
+         {},
+         {},
+         removeMembers<FormMembers>},
+        {QStringLiteral("add-source"),
+         QStringLiteral("NAME..."),
+         QStringLiteral("add source files to the project"),
+         QStringLiteral("Add each named source file to the project. The language decides the\n"
+                        "statement it is listed under (for C++: SOURCES or HEADERS). A file that\n"
+                        "the project lists already is an error, and then nothing is added."),
+         1,
+         -1,
+         {},
+         {},
+         addMembers<SourceMembers>},
+        {QStringLiteral("remove-source"),
+         QStringLiteral("NAME..."),
+         QStringLiteral("remove source files from the project"),
+         QStringLiteral(
+             "Remove each named source file from the project. The files stay on disk.\n"
+             "A name the project does not list is an error, and then nothing is removed."),
+         1,
+         -1,
+         {},
+         {},
+         removeMembers<SourceMembers>},
+        {QStringLiteral("set"),
+         QStringLiteral("SETTING VALUE"),
+         QStringLiteral("change a setting of the project"),
+         QStringLiteral(
+             "SETTING is one of CONFIG, LIBS, DEFINES and INCLUDEPATH (each per scope),\n"
+             "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
+             "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
+             "setting from its scope. DBFILE needs a database connection: a project\n"
+             "saved without any removes the connections file DBFILE names and the\n"
+             "DBFILE line. Only a database connections file is ever replaced or\n"
+             "removed; any other file there fails the save."),
+         2,
+         2,
+         {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),
+           QStringLiteral("\"(all)\" (the default), \"win32\", \"unix\" or \"mac\"")}},
+         {},
+         setSetting},
+        {QStringLiteral("add-connection"),
+         QStringLiteral("NAME"),
+         QStringLiteral("add a database connection"),
+         QStringLiteral("Add a database connection named NAME; \"(default)\" stands for the SQL\n"
+                        "layer's default connection. The connections are saved in the file that\n"
+                        "DBFILE names (by default FILE.db). No password is stored: the catalog\n"
+                        "command takes it from FORMPROJECT_PASSWORD. An SQLite database name is a\n"
+                        "path, opened relative to the working directory."),
+         1,
+         1,
+         {{QStringLiteral("--driver"), QStringLiteral("DRIVER"),
+           QStringLiteral("the SQL driver, e.g. QSQLITE or QPSQL (required)")},
+          {QStringLiteral("--database"), QStringLiteral("DB"),
+           QStringLiteral("the database name (for SQLite: the file)")},
+          {QStringLiteral("--user"), QStringLiteral("USER"), QStringLiteral("the login name")},
+          {QStringLiteral("--host"), QStringLiteral("HOST"), QStringLiteral("the server's host")},
+          {QStringLiteral("--port"), QStringLiteral("N"),
+           QStringLiteral("the server's port (default -1: the driver's default)")}},
+         {QStringLiteral("--driver")},
+         addConnection},
+        {QStringLiteral("remove-connection"),
+         QStringLiteral("NAME"),
+         QStringLiteral("remove a database connection"),
+         QStringLiteral("Remove the database connection named NAME from the project."),
+         1,
+         1,
+         {},
+         {},
+         removeConnection},
+        {QStringLiteral("catalog"),
+         QStringLiteral("[NAME]"),
+         QStringLiteral("read tables and fields from the database"),
+         QStringLiteral("Open the connection named NAME (or each connection), read its tables,\n"
+                        "views and fields from the database, print them and save the connections\n"
+                        "file. The password for NAME is taken from the environment variable\n"
+                        "FORMPROJECT_PASSWORD; it is never printed or stored, and never sent to\n"
+                        "a connection not named: without NAME each connection is opened without\n"
+                        "a password, and one that needs a password is skipped and named. The\n"
+                        "SQLite driver creates an empty database for a file that does not exist."),
+         0,
+         1,
+         {},
+         {},
+         readCatalog},
+    };
+    return list;
+}
+
+const CommandSpec *findCommand(const QString &name)
+{
+    for (const CommandSpec &c : commandTable())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
 int runCommand(const Invocation &inv)
 {
-    using Command = int (*)(ToolHost &, const Invocation &);
-    static const QMap<QString, Command> table = {
-        {QStringLiteral("show"), showProject},
-        {QStringLiteral("new"), newProject},
-        {QStringLiteral("resave"), resaveProject},
-        {QStringLiteral("add-form"), addForms},
-        {QStringLiteral("remove-form"), removeForms},
-        {QStringLiteral("add-source"), addSources},
-        {QStringLiteral("remove-source"), removeSources},
-        {QStringLiteral("set"), setSetting},
-        {QStringLiteral("add-connection"), addConnection},
-        {QStringLiteral("remove-connection"), removeConnection},
-        {QStringLiteral("catalog"), readCatalog},
-    };
-    const Command command = table.value(inv.command, nullptr);
+    const CommandSpec *command = findCommand(inv.command);
     if (!command) {
         printError(QStringLiteral("unknown command '") + inv.command + QLatin1Char('\''));
         return ExitUsage;
     }
     ToolHost host(inv.language, inv.customKeys);
-    return command(host, inv);
+    return command->run(host, inv);
 }
