@@ -28,9 +28,9 @@ class Project : public QObject
     Q_OBJECT
     // Tests reach the fields through this; see designer/testsupport/projectaccess.h.
     friend struct ProjectTestAccess;
-    // The command-line tool reads the member lists and settings maps, which
-    // have no accessors, through this; see designer/tool/projectinspector.h.
-    friend class ProjectInspector;
+    // Hosts read the member lists and settings maps, which have no
+    // accessors, through this; see projectview.h.
+    friend class ProjectView;
 
 public:
     // --- Object and lifecycle ---

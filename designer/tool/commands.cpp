@@ -5,8 +5,8 @@
 #include "databaseconnection.h"
 #include "formfile.h"
 #include "project.h"
-#include "projectinspector.h"
 #include "projectreport.h"
+#include "projectview.h"
 #include "sourcefile.h"
 #include "toolhost.h"
 
@@ -172,7 +172,7 @@ int setSetting(ToolHost &host, const Invocation &inv)
         p->setLanguage(value);
     else if (setting == QLatin1String("DBFILE"))
         p->setDatabaseDescription(value);
-    else if (ProjectInspector(*p).customSettingKeys().contains(setting))
+    else if (ProjectView(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else {
         printError(QStringLiteral("set: unknown setting '") + setting +
@@ -180,7 +180,7 @@ int setSetting(ToolHost &host, const Invocation &inv)
         return ExitUsage;
     }
     const int status = saved(host);
-    // Without connections the model saves no DBFILE; it answers what it kept.
+    // The model answers which DBFILE it kept; the tool re-derives nothing.
     if (status == ExitSuccess && setting == QLatin1String("DBFILE") &&
         p->databaseDescription() != value) {
         printError(QStringLiteral("set: DBFILE: the project has no database connections, so it "

@@ -3,7 +3,7 @@
 #include "databaseconnection.h"
 #include "formfile.h"
 #include "project.h"
-#include "projectinspector.h"
+#include "projectview.h"
 #include "sourcefile.h"
 
 #include <QJsonArray>
@@ -35,7 +35,7 @@ QJsonArray listJson(const QStringList &list)
 QStringList formNames(const Project &project)
 {
     QStringList names;
-    const QList<FormFile *> forms = ProjectInspector(project).formFiles();
+    const QList<FormFile *> forms = ProjectView(project).formFiles();
     for (const FormFile *ff : forms)
         names.append(ff->fileName());
     return names;
@@ -44,7 +44,7 @@ QStringList formNames(const Project &project)
 QStringList sourceNames(const Project &project)
 {
     QStringList names;
-    const QList<SourceFile *> sources = ProjectInspector(project).sourceFiles();
+    const QList<SourceFile *> sources = ProjectView(project).sourceFiles();
     for (const SourceFile *sf : sources)
         names.append(sf->fileName());
     return names;
@@ -53,7 +53,7 @@ QStringList sourceNames(const Project &project)
 QStringList imagePaths(Project &project)
 {
     QStringList paths;
-    const QList<PixmapCollection::Pixmap> images = ProjectInspector(project).images();
+    const QList<PixmapCollection::Pixmap> images = ProjectView(project).images();
     for (const PixmapCollection::Pixmap &image : images)
         paths.append(project.makeRelative(image.absname));
     return paths;
@@ -115,9 +115,9 @@ QString listBlock(const QString &title, const QStringList &items)
 
 QJsonObject projectJson(Project &project)
 {
-    const ProjectInspector inspector(project);
+    const ProjectView inspector(project);
     QJsonObject settings;
-    for (const QString &keyword : ProjectInspector::settingKeywords())
+    for (const QString &keyword : ProjectView::settingKeywords())
         settings.insert(keyword, mapJson(inspector.settings(keyword)));
     QJsonArray connections;
     const QList<DatabaseConnection *> list = project.databaseConnections();
@@ -143,7 +143,7 @@ QJsonObject projectJson(Project &project)
 
 QString projectSummary(Project &project)
 {
-    const ProjectInspector inspector(project);
+    const ProjectView inspector(project);
     QString s;
     s += line(QStringLiteral("Project"), project.projectName());
     s += line(QStringLiteral("File"), project.fileName());
@@ -154,7 +154,7 @@ QString projectSummary(Project &project)
     s += line(QStringLiteral("DBFILE"), orNone(project.databaseDescription()));
 
     QStringList settings;
-    for (const QString &keyword : ProjectInspector::settingKeywords()) {
+    for (const QString &keyword : ProjectView::settingKeywords()) {
         const QMap<QString, QString> map = inspector.settings(keyword);
         for (const QString &scope : scopeOrder(map)) {
             const QString value = map.value(scope);

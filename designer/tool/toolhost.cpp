@@ -4,7 +4,7 @@
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
-#include "projectinspector.h"
+#include "projectview.h"
 #include "sourcefile.h"
 #include "unownedmembers.h"
 
@@ -21,7 +21,7 @@ ToolHost::ToolHost(const QString &lang, const QStringList &customKeys)
 ToolHost::~ToolHost()
 {
     if (project) {
-        const QList<FormFile *> forms = ProjectInspector(*project).formFiles();
+        const QList<FormFile *> forms = ProjectView(*project).formFiles();
         const QList<DatabaseConnection *> connections = project->databaseConnections();
         project.reset();
         deleteUnownedMembers(forms, connections);
@@ -91,7 +91,7 @@ bool ToolHost::everyFileRead(Project &p) const
         printError(QStringLiteral("cannot read the connections file ") + p.connectionsLoadError());
         allRead = false;
     }
-    for (SourceFile *sf : ProjectInspector(p).sourceFiles()) {
+    for (SourceFile *sf : ProjectView(p).sourceFiles()) {
         if (!sf->readError().isEmpty()) {
             printError(sf->absFileName() + QStringLiteral(": cannot read the source file: ") +
                        sf->readError());
@@ -145,7 +145,7 @@ bool ToolHost::save()
         return false;
     // The model writes the project file last and clears the flag only then;
     // a source or form file it could not write stops it silently before.
-    if (ProjectInspector(*project).isModified()) {
+    if (ProjectView(*project).isModified()) {
         printError(project->fileName() +
                    QStringLiteral(": not saved: a source or form file could not be written"));
         return false;

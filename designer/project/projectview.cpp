@@ -1,30 +1,30 @@
-#include "projectinspector.h"
+#include "projectview.h"
 
 #include "project.h"
 
-QList<FormFile *> ProjectInspector::formFiles() const
+QList<FormFile *> ProjectView::formFiles() const
 {
     return project.formFiles_;
 }
 
-QList<SourceFile *> ProjectInspector::sourceFiles() const
+QList<SourceFile *> ProjectView::sourceFiles() const
 {
     return project.sourceFiles_;
 }
 
-QList<PixmapCollection::Pixmap> ProjectInspector::images() const
+QList<PixmapCollection::Pixmap> ProjectView::images() const
 {
     return project.pixmapCollection_ ? project.pixmapCollection_->pixmaps()
                                      : QList<PixmapCollection::Pixmap>();
 }
 
-QStringList ProjectInspector::settingKeywords()
+QStringList ProjectView::settingKeywords()
 {
     return {QStringLiteral("CONFIG"),      QStringLiteral("LIBS"),    QStringLiteral("DEFINES"),
             QStringLiteral("INCLUDEPATH"), QStringLiteral("SOURCES"), QStringLiteral("HEADERS")};
 }
 
-QMap<QString, QString> ProjectInspector::settings(const QString &keyword) const
+QMap<QString, QString> ProjectView::settings(const QString &keyword) const
 {
     if (keyword == QLatin1String("CONFIG"))
         return project.configs_;
@@ -41,17 +41,17 @@ QMap<QString, QString> ProjectInspector::settings(const QString &keyword) const
     return {};
 }
 
-QStringList ProjectInspector::customSettingKeys() const
+QStringList ProjectView::customSettingKeys() const
 {
     return project.customSettingKeys_;
 }
 
-QMap<QString, QString> ProjectInspector::customSettings() const
+QMap<QString, QString> ProjectView::customSettings() const
 {
     return project.customSettings_;
 }
 
-bool ProjectInspector::isModified() const
+bool ProjectView::isModified() const
 {
     return project.modified_;
 }
