@@ -9,6 +9,7 @@
 #include "projectview.h"
 #include "sourcefile.h"
 #include "toolhost.h"
+#include "visibletext.h"
 
 #include <QJsonDocument>
 
@@ -180,7 +181,7 @@ int setSetting(ToolHost &host, const Invocation &inv)
         return ExitUsage;
     }
     const int status = saved(host);
-    // The model answers which DBFILE it kept; the tool re-derives nothing.
+    // The model answers which DBFILE it saved.
     if (status == ExitSuccess && setting == QLatin1String("DBFILE") &&
         p->databaseDescription() != value) {
         printError(QStringLiteral("set: DBFILE: the project has no database connections, so it "
@@ -224,19 +225,6 @@ int removeConnection(ToolHost &host, const Invocation &inv)
     }
     p->removeDatabaseConnection(name);
     return saved(host);
-}
-
-// A name as an error line can show it: control characters as \\uXXXX.
-QString visibleName(const QString &name)
-{
-    QString out;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xFFFE)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 QString oneLine(const QString &errorText)
@@ -288,7 +276,7 @@ int readCatalog(ToolHost &host, const Invocation &inv)
         }
         for (const QString &left : std::as_const(c->leftOutOfCatalog))
             printError(c->name + QStringLiteral(": left out of the catalog: \"") +
-                       visibleName(left) +
+                       visibleText(left) +
                        QStringLiteral("\": the connections file cannot hold its name"));
         printOut(catalogSummary(*c));
     }
