@@ -84,7 +84,8 @@ struct TrylockCase
 
 void PrintTo(const TrylockCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << (c.heldByAnotherThread ? "held by another thread" : "free") << " -> "
+        << c.expected;
 }
 
 class UlmTavoTrylock : public ::testing::TestWithParam<TrylockCase>
@@ -291,9 +292,11 @@ struct FailureCase
     void *(*call)();
 };
 
+// The call is code; the name says which one.
 void PrintTo(const FailureCase &c, std::ostream *os)
 {
-    *os << c.name;
+    static const char *const failing[] = {"mutex", "condition", "thread creation", "thread start"};
+    *os << c.name << ": the library's " << failing[int(c.failing)] << " fails";
 }
 
 class UlmTavoLibraryFailure : public ::testing::TestWithParam<FailureCase>
@@ -353,7 +356,12 @@ struct QueueCase
 
 void PrintTo(const QueueCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": capacity ";
+    if (c.capacity == 0)
+        *os << "unbounded";
+    else
+        *os << c.capacity;
+    *os << ", " << (c.broadcast ? "broadcast" : "signal");
 }
 
 constexpr int kProducers = 4, kConsumers = 4, kItemsPerProducer = 3000;
@@ -508,7 +516,11 @@ struct TimedWaitCase
 
 void PrintTo(const TimedWaitCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << (c.realHandles ? "real handles" : "null handles") << ", ";
+    if (c.withEndTime)
+        *os << "end time " << c.secondsFromNow << " s from now";
+    else
+        *os << "no end time";
 }
 
 class UlmTavoTimedWaitDeathTest : public ::testing::TestWithParam<TimedWaitCase>
