@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <functional>
@@ -499,15 +501,54 @@ TEST_F(ProjectWriterTest, UnencodableNameWarnsAndLeavesTheFileUnchanged)
     EXPECT_EQ(readFile(QStringLiteral("demo.pro")), oldProjectText);
 }
 
+// The writer asks whether the file is writable before it replaces it, and
+// access() answers root by its permitted capabilities, which a thread cannot
+// give up for good. So the case runs in a child of this program that has
+// dropped the capabilities that pass over file permissions, as root or not.
+class WriteProtectedChild : public ProjectWriterTest
+{
+};
+
 TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes write-protected files; the read-only mount case covers it";
+    const char childTest[] = "WriteProtectedChild.DISABLED_SaveWarns";
+    const bool asRoot = geteuid() == 0;
+    if (asRoot && !PermissionsBind::whyNoDropForExec().empty())
+        GTEST_SKIP() << PermissionsBind::whyNoDropForExec();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardInputFile(QProcess::nullDevice());
+    if (asRoot) {
+        child.setChildProcessModifier([] {
+            if (!PermissionsBind::dropForExec())
+                _exit(125);
+        });
+    }
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=") + QLatin1String(childTest)});
+    const bool finished = child.waitForFinished(60000);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const std::string output = child.readAll().toStdString();
+    ASSERT_TRUE(finished) << "the child did not finish within 60 s:\n" << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find(std::string("[       OK ] ") + childTest), std::string::npos)
+        << "the child test did not pass:\n"
+        << output;
+}
+
+TEST_F(WriteProtectedChild, DISABLED_SaveWarns)
+{
     writeFile(QStringLiteral("demo.pro"), oldProjectText);
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
     MemberReaper reaper(*p);
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("demo.pro")),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_FALSE(QFileInfo(path(QStringLiteral("demo.pro"))).isWritable())
+        << "file permissions do not bind this process";
     expectSaveFailureWarning(*p);
     EXPECT_EQ(readFile(QStringLiteral("demo.pro")), oldProjectText);
 }
