@@ -62,7 +62,10 @@ struct Case
 
 void PrintTo(const Case &c, std::ostream *os)
 {
-    *os << c.name;
+    using ::testing::PrintToString;
+    *os << c.name << ": " << (c.concat ? "strlcat" : "strlcpy") << " of " << PrintToString(c.src)
+        << " onto " << PrintToString(c.initial) << ", size " << c.size << " -> " << c.expectedResult
+        << ", " << PrintToString(c.expectedPrefix);
 }
 
 class EdgeCases : public ::testing::TestWithParam<Case>
@@ -95,20 +98,19 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EdgeCases,
-    ::testing::Values(
-        Case{"cpy_size0", false, "", "abc", 0, 3, ""},
-        Case{"cpy_fits_exactly", false, "", "abc", 4, 3, "abc\0"s},
-        Case{"cpy_truncates", false, "", "abc", 3, 3, "ab\0"s},
-        Case{"cpy_size1", false, "", "abc", 1, 3, "\0"s},
-        Case{"cpy_empty_src", false, "zzzz", "", 4, 0, "\0"s},
-        Case{"cat_size0", true, "", "abc", 0, 3, ""},
-        Case{"cat_no_nul_in_size", true, "abcd", "ef", 4, 6, "abcd"},
-        Case{"cat_fits", true, "abc\0"s, "def", 7, 6, "abcdef\0"s},
-        Case{"cat_truncates", true, "abc\0"s, "def", 6, 6, "abcde\0"s},
-        Case{"cat_dst_full", true, "abcde\0"s, "xyz", 6, 8, "abcde\0"s},
-        Case{"cat_empty_src", true, "ab\0"s, "", 5, 2, "ab\0"s},
-        Case{"cat_empty_src_no_nul", true, "abcd", "", 4, 4, "abcd"},
-        Case{"cat_empty_dst", true, "\0"s, "abc", 8, 3, "abc\0"s}),
+    ::testing::Values(Case{"cpy_size0", false, "", "abc", 0, 3, ""},
+                      Case{"cpy_fits_exactly", false, "", "abc", 4, 3, "abc\0"s},
+                      Case{"cpy_truncates", false, "", "abc", 3, 3, "ab\0"s},
+                      Case{"cpy_size1", false, "", "abc", 1, 3, "\0"s},
+                      Case{"cpy_empty_src", false, "zzzz", "", 4, 0, "\0"s},
+                      Case{"cat_size0", true, "", "abc", 0, 3, ""},
+                      Case{"cat_no_nul_in_size", true, "abcd", "ef", 4, 6, "abcd"},
+                      Case{"cat_fits", true, "abc\0"s, "def", 7, 6, "abcdef\0"s},
+                      Case{"cat_truncates", true, "abc\0"s, "def", 6, 6, "abcde\0"s},
+                      Case{"cat_dst_full", true, "abcde\0"s, "xyz", 6, 8, "abcde\0"s},
+                      Case{"cat_empty_src", true, "ab\0"s, "", 5, 2, "ab\0"s},
+                      Case{"cat_empty_src_no_nul", true, "abcd", "", 4, 4, "abcd"},
+                      Case{"cat_empty_dst", true, "\0"s, "abc", 8, 3, "abc\0"s}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(StrlcatTest, NeverReadsDestinationBeyondSize)
@@ -132,7 +134,7 @@ struct HugeSizeCase
 
 void PrintTo(const HugeSizeCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": size " << std::hex << std::showbase << c.size;
 }
 
 class HugeSize : public ::testing::TestWithParam<HugeSizeCase>
@@ -217,8 +219,8 @@ TEST(StrlcpyTest, WholeBufferAroundSinglePassSizes)
                                               : strlcpy(buf.data(), src.c_str(), size);
                     const size_t want =
                         concat ? modelCat(model, src, size) : modelCopy(model, src, size);
-                    ASSERT_EQ(got, want) << (concat ? "strlcat" : "strlcpy") << " n=" << n
-                                         << " size=" << size;
+                    ASSERT_EQ(got, want)
+                        << (concat ? "strlcat" : "strlcpy") << " n=" << n << " size=" << size;
                     ASSERT_TRUE(buf.contents() == model)
                         << (concat ? "strlcat" : "strlcpy") << " n=" << n << " size=" << size
                         << " fill=" << int(fill);
