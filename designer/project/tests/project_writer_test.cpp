@@ -1,6 +1,7 @@
 // Saving a project: the exact text of the project file it writes, what it
 // keeps of the old file, which files it saves first, and what a failed
 // write leaves behind.
+#include "childtest.h"
 #include "cpplanguage.h"
 #include "fixtures.h"
 #include "formfile.h"
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -516,28 +516,13 @@ TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
     if (asRoot && !PermissionsBind::whyNoDropForExec().empty())
         GTEST_SKIP() << PermissionsBind::whyNoDropForExec();
     QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setStandardInputFile(QProcess::nullDevice());
     if (asRoot) {
         child.setChildProcessModifier([] {
             if (!PermissionsBind::dropForExec())
                 _exit(125);
         });
     }
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=") + QLatin1String(childTest)});
-    const bool finished = child.waitForFinished(60000);
-    if (!finished) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    const std::string output = child.readAll().toStdString();
-    ASSERT_TRUE(finished) << "the child did not finish within 60 s:\n" << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find(std::string("[       OK ] ") + childTest), std::string::npos)
-        << "the child test did not pass:\n"
-        << output;
+    runChildTest(&child, childTest);
 }
 
 TEST_F(WriteProtectedChild, DISABLED_SaveWarns)
