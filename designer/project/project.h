@@ -20,6 +20,7 @@ class FormFile;
 class FormWindow;
 class PixmapCollection;
 class ProjectSettingsInterface;
+struct ScopedSetting;
 class SourceFile;
 class QWidget;
 
@@ -31,6 +32,8 @@ class Project : public QObject
     // Hosts read the member lists and settings maps, which have no
     // accessors, through this; see projectview.h.
     friend class ProjectView;
+    // The table of the scoped settings names their maps; see project_p.h.
+    friend const QList<ScopedSetting> &scopedSettings();
 
 public:
     // --- Object and lifecycle ---

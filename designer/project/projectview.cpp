@@ -1,6 +1,7 @@
 #include "projectview.h"
 
 #include "project.h"
+#include "project_p.h"
 
 QList<FormFile *> ProjectView::formFiles() const
 {
@@ -20,25 +21,16 @@ QList<PixmapCollection::Pixmap> ProjectView::images() const
 
 QStringList ProjectView::settingKeywords()
 {
-    return {QStringLiteral("CONFIG"),      QStringLiteral("LIBS"),    QStringLiteral("DEFINES"),
-            QStringLiteral("INCLUDEPATH"), QStringLiteral("SOURCES"), QStringLiteral("HEADERS")};
+    QStringList keywords;
+    for (const ScopedSetting &s : scopedSettings())
+        keywords.append(s.keyword);
+    return keywords;
 }
 
 QMap<QString, QString> ProjectView::settings(const QString &keyword) const
 {
-    if (keyword == QLatin1String("CONFIG"))
-        return project.configs_;
-    if (keyword == QLatin1String("LIBS"))
-        return project.libs_;
-    if (keyword == QLatin1String("DEFINES"))
-        return project.defines_;
-    if (keyword == QLatin1String("INCLUDEPATH"))
-        return project.includePaths_;
-    if (keyword == QLatin1String("SOURCES"))
-        return project.platformSources_;
-    if (keyword == QLatin1String("HEADERS"))
-        return project.platformHeaders_;
-    return {};
+    const ScopedSetting *s = findScopedSetting(keyword);
+    return s ? project.*s->values : QMap<QString, QString>();
 }
 
 QStringList ProjectView::customSettingKeys() const

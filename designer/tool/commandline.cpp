@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "databaseconnection.h"
+#include "project_p.h"
 
 #include <QList>
 
@@ -81,20 +82,6 @@ QString hint(const QString &command)
                              : QStringLiteral(" (see formproject %1 --help)").arg(command);
 }
 
-const QStringList &scopedSettings()
-{
-    static const QStringList list = {QStringLiteral("CONFIG"), QStringLiteral("LIBS"),
-                                     QStringLiteral("DEFINES"), QStringLiteral("INCLUDEPATH")};
-    return list;
-}
-
-const QStringList &scopes()
-{
-    static const QStringList list = {QStringLiteral("(all)"), QStringLiteral("win32"),
-                                     QStringLiteral("unix"), QStringLiteral("mac")};
-    return list;
-}
-
 // The checks that need the whole command line: counts, required options,
 // values.
 QString checkInvocation(const CommandSpec &c, const Invocation &inv)
@@ -144,20 +131,32 @@ QString checkInvocation(const CommandSpec &c, const Invocation &inv)
     }
     if (c.name == QLatin1String("set")) {
         const QString setting = inv.arguments.at(0);
-        const bool scoped = scopedSettings().contains(setting);
+        const ScopedSetting *scoped = findScopedSetting(setting);
         if (inv.has(QStringLiteral("--scope"))) {
-            if (!scoped)
+            if (!scoped || !scoped->set)
                 return QStringLiteral("set: ") + setting + QStringLiteral(" has no scopes");
-            if (!scopes().contains(inv.value(QStringLiteral("--scope"))))
+            if (!platformScopes().contains(inv.value(QStringLiteral("--scope"))))
                 return QStringLiteral("set: unknown scope '") +
-                       inv.value(QStringLiteral("--scope")) +
-                       QStringLiteral("': use (all), win32, unix or mac");
+                       inv.value(QStringLiteral("--scope")) + QStringLiteral("': use ") +
+                       spokenList(platformScopes(), QStringLiteral("or"));
         }
     }
     return QString();
 }
 
 } // namespace
+
+QString spokenList(const QStringList &items, const QString &lastJoin)
+{
+    QString text;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? QLatin1Char(' ') + lastJoin + QLatin1Char(' ')
+                                          : QStringLiteral(", ");
+        text += items.at(i);
+    }
+    return text;
+}
 
 QString checkSingleLine(const QString &what, const QString &value)
 {

@@ -5,6 +5,7 @@
 #include "databaseconnection.h"
 #include "formfile.h"
 #include "project.h"
+#include "project_p.h"
 #include "projectreport.h"
 #include "projectview.h"
 #include "sourcefile.h"
@@ -16,6 +17,29 @@
 namespace {
 
 const char passwordVariable[] = "FORMPROJECT_PASSWORD";
+
+// The scoped settings that `set` changes; the others follow the members.
+QStringList settableScopedSettings()
+{
+    QStringList keywords;
+    for (const ScopedSetting &s : scopedSettings())
+        if (s.set)
+            keywords.append(s.keyword);
+    return keywords;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QStringList quoted(const QStringList &texts)
+{
+    QStringList out;
+    for (const QString &t : texts)
+        out.append(quoted(t));
+    return out;
+}
 
 int saved(ToolHost &host)
 {
@@ -157,16 +181,11 @@ int setSetting(ToolHost &host, const Invocation &inv)
         return ExitFailure;
     const QString setting = inv.arguments.at(0);
     const QString value = inv.arguments.at(1);
-    const QString scope = inv.has(QStringLiteral("--scope")) ? inv.value(QStringLiteral("--scope"))
-                                                             : QStringLiteral("(all)");
-    if (setting == QLatin1String("CONFIG"))
-        p->setConfig(scope, value);
-    else if (setting == QLatin1String("LIBS"))
-        p->setLibs(scope, value);
-    else if (setting == QLatin1String("DEFINES"))
-        p->setDefines(scope, value);
-    else if (setting == QLatin1String("INCLUDEPATH"))
-        p->setIncludePath(scope, value);
+    const QString scope =
+        inv.has(QStringLiteral("--scope")) ? inv.value(QStringLiteral("--scope")) : allScope;
+    const ScopedSetting *scoped = findScopedSetting(setting);
+    if (scoped && scoped->set)
+        (p->*scoped->set)(scope, value);
     else if (setting == QLatin1String("TEMPLATE"))
         p->setTemplate(value);
     else if (setting == QLatin1String("LANGUAGE"))
@@ -374,18 +393,19 @@ const QList<CommandSpec> &commandTable()
         {QStringLiteral("set"),
          QStringLiteral("SETTING VALUE"),
          QStringLiteral("change a setting of the project"),
-         QStringLiteral(
-             "SETTING is one of CONFIG, LIBS, DEFINES and INCLUDEPATH (each per scope),\n"
-             "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
-             "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
-             "setting from its scope. DBFILE needs a database connection: a project\n"
-             "saved without any removes the connections file DBFILE names and the\n"
-             "DBFILE line. Only a database connections file is ever replaced or\n"
-             "removed; any other file there fails the save."),
+         QStringLiteral("SETTING is one of %1 (each per scope),\n"
+                        "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
+                        "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
+                        "setting from its scope. DBFILE needs a database connection: a project\n"
+                        "saved without any removes the connections file DBFILE names and the\n"
+                        "DBFILE line. Only a database connections file is ever replaced or\n"
+                        "removed; any other file there fails the save.")
+             .arg(spokenList(settableScopedSettings(), QStringLiteral("and"))),
          2,
          2,
          {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),
-           QStringLiteral("\"(all)\" (the default), \"win32\", \"unix\" or \"mac\"")}},
+           quoted(platformScopes().first()) + QStringLiteral(" (the default), ") +
+               spokenList(quoted(platformScopes().mid(1)), QStringLiteral("or"))}},
          {},
          setSetting},
         {QStringLiteral("add-connection"),

@@ -3,6 +3,7 @@
 #include "databaseconnection.h"
 #include "formfile.h"
 #include "project.h"
+#include "project_p.h"
 #include "projectview.h"
 #include "sourcefile.h"
 
@@ -82,8 +83,7 @@ QJsonObject connectionJson(const DatabaseConnection &c)
 // The scopes in the order the project file lists them, then any others.
 QStringList scopeOrder(const QMap<QString, QString> &map)
 {
-    QStringList order = {QStringLiteral("(all)"), QStringLiteral("win32"), QStringLiteral("unix"),
-                         QStringLiteral("mac")};
+    QStringList order = platformScopes();
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         if (!order.contains(it.key()))
             order.append(it.key());
@@ -160,8 +160,7 @@ QString projectSummary(Project &project)
             const QString value = map.value(scope);
             if (value.isEmpty())
                 continue;
-            const QString key =
-                scope == QLatin1String("(all)") ? keyword : scope + QLatin1Char(':') + keyword;
+            const QString key = statementKey(scope, keyword);
             settings.append(QStringLiteral("%1 %2").arg(key, -18).arg(value));
         }
     }
