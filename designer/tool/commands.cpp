@@ -56,11 +56,8 @@ QStringList distinct(const QStringList &names)
     return result;
 }
 
-int showProject(ToolHost &host, const Invocation &inv)
+int showProject(ToolHost &, Project *p, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Read);
-    if (!p)
-        return ExitFailure;
     if (inv.flags.contains(QStringLiteral("--json")))
         printOutBytes(QJsonDocument(projectJson(*p)).toJson(QJsonDocument::Indented));
     else
@@ -68,20 +65,15 @@ int showProject(ToolHost &host, const Invocation &inv)
     return ExitSuccess;
 }
 
-int newProject(ToolHost &host, const Invocation &inv)
+int newProject(ToolHost &host, Project *p, const Invocation &inv)
 {
-    Project *p = host.openNew(inv.file);
-    if (!p)
-        return ExitFailure;
     if (inv.has(QStringLiteral("--template")))
         p->setTemplate(inv.value(QStringLiteral("--template")));
     return saved(host);
 }
 
-int resaveProject(ToolHost &host, const Invocation &inv)
+int resaveProject(ToolHost &host, Project *, const Invocation &)
 {
-    if (!host.openExisting(inv.file, ToolHost::Access::Change))
-        return ExitFailure;
     return saved(host);
 }
 
@@ -125,11 +117,8 @@ struct SourceMembers
 };
 
 // Adds every named member, or none when the project lists one already.
-template <typename Kind> int addMembers(ToolHost &host, const Invocation &inv)
+template <typename Kind> int addMembers(ToolHost &host, Project *p, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
     const QStringList names = distinct(inv.arguments);
     for (const QString &name : names) {
         if (Kind::find(*p, name)) {
@@ -146,11 +135,8 @@ template <typename Kind> int addMembers(ToolHost &host, const Invocation &inv)
 }
 
 // Removes every named member, or none when the project lacks one.
-template <typename Kind> int removeMembers(ToolHost &host, const Invocation &inv)
+template <typename Kind> int removeMembers(ToolHost &host, Project *p, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
     QList<typename Kind::Member *> members;
     for (const QString &name : distinct(inv.arguments)) {
         typename Kind::Member *member = Kind::find(*p, name);
@@ -174,11 +160,8 @@ template <typename Kind> int removeMembers(ToolHost &host, const Invocation &inv
     return saved(host);
 }
 
-int setSetting(ToolHost &host, const Invocation &inv)
+int setSetting(ToolHost &host, Project *p, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
     const QString setting = inv.arguments.at(0);
     const QString value = inv.arguments.at(1);
     const QString scope =
@@ -210,11 +193,8 @@ int setSetting(ToolHost &host, const Invocation &inv)
     return status;
 }
 
-int addConnection(ToolHost &host, const Invocation &inv)
+int addConnection(ToolHost &host, Project *p, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
     const QString name = inv.arguments.at(0);
     if (p->databaseConnection(name)) {
         printError(name + QStringLiteral(": the project has a connection of this name already"));
@@ -232,11 +212,8 @@ int addConnection(ToolHost &host, const Invocation &inv)
     return saved(host);
 }
 
-int removeConnection(ToolHost &host, const Invocation &inv)
+int removeConnection(ToolHost &host, Project *p, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
     const QString name = inv.arguments.at(0);
     if (!p->databaseConnection(name)) {
         printError(name + QStringLiteral(": no such connection in the project"));
@@ -255,11 +232,8 @@ QString oneLine(const QString &errorText)
     return parts.isEmpty() ? QStringLiteral("unknown error") : parts.join(QStringLiteral("; "));
 }
 
-int readCatalog(ToolHost &host, const Invocation &inv)
+int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
 {
-    Project *p = host.openExisting(inv.file, ToolHost::Access::Change);
-    if (!p)
-        return ExitFailure;
     QList<DatabaseConnection *> connections;
     const bool named = !inv.arguments.isEmpty();
     if (!named) {
@@ -325,6 +299,7 @@ const QList<CommandSpec> &commandTable()
          {{QStringLiteral("--json"), QString(),
            QStringLiteral("print one JSON object instead of a summary")}},
          {},
+         Opening::Read,
          showProject},
         {QStringLiteral("new"),
          QString(),
@@ -336,6 +311,7 @@ const QList<CommandSpec> &commandTable()
          {{QStringLiteral("--template"), QStringLiteral("NAME"),
            QStringLiteral("the project's TEMPLATE (default \"app\")")}},
          {},
+         Opening::New,
          newProject},
         {QStringLiteral("resave"),
          QString(),
@@ -346,6 +322,7 @@ const QList<CommandSpec> &commandTable()
          0,
          {},
          {},
+         Opening::Change,
          resaveProject},
         {QStringLiteral("add-form"),
          QStringLiteral("NAME.ui..."),
@@ -356,6 +333,7 @@ const QList<CommandSpec> &commandTable()
          -1,
          {},
          {},
+         Opening::Change,
          addMembers<FormMembers>},
         {QStringLiteral("remove-form"),
          QStringLiteral("NAME.ui..."),
@@ -367,6 +345,7 @@ const QList<CommandSpec> &commandTable()
          -1,
          {},
          {},
+         Opening::Change,
          removeMembers<FormMembers>},
         {QStringLiteral("add-source"),
          QStringLiteral("NAME..."),
@@ -378,6 +357,7 @@ const QList<CommandSpec> &commandTable()
          -1,
          {},
          {},
+         Opening::Change,
          addMembers<SourceMembers>},
         {QStringLiteral("remove-source"),
          QStringLiteral("NAME..."),
@@ -389,6 +369,7 @@ const QList<CommandSpec> &commandTable()
          -1,
          {},
          {},
+         Opening::Change,
          removeMembers<SourceMembers>},
         {QStringLiteral("set"),
          QStringLiteral("SETTING VALUE"),
@@ -407,6 +388,7 @@ const QList<CommandSpec> &commandTable()
            quoted(platformScopes().first()) + QStringLiteral(" (the default), ") +
                spokenList(quoted(platformScopes().mid(1)), QStringLiteral("or"))}},
          {},
+         Opening::Change,
          setSetting},
         {QStringLiteral("add-connection"),
          QStringLiteral("NAME"),
@@ -427,6 +409,7 @@ const QList<CommandSpec> &commandTable()
           {QStringLiteral("--port"), QStringLiteral("N"),
            QStringLiteral("the server's port (default -1: the driver's default)")}},
          {QStringLiteral("--driver")},
+         Opening::Change,
          addConnection},
         {QStringLiteral("remove-connection"),
          QStringLiteral("NAME"),
@@ -436,6 +419,7 @@ const QList<CommandSpec> &commandTable()
          1,
          {},
          {},
+         Opening::Change,
          removeConnection},
         {QStringLiteral("catalog"),
          QStringLiteral("[NAME]"),
@@ -451,6 +435,7 @@ const QList<CommandSpec> &commandTable()
          1,
          {},
          {},
+         Opening::Change,
          readCatalog},
     };
     return list;
@@ -464,6 +449,25 @@ const CommandSpec *findCommand(const QString &name)
     return nullptr;
 }
 
+namespace {
+
+// The project as the command needs it; null, with the reason on standard
+// error, when it cannot be had.
+Project *open(ToolHost &host, Opening opening, const QString &file)
+{
+    switch (opening) {
+    case Opening::Read:
+        return host.openExisting(file, ToolHost::Access::Read);
+    case Opening::Change:
+        return host.openExisting(file, ToolHost::Access::Change);
+    case Opening::New:
+        return host.openNew(file);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int runCommand(const Invocation &inv)
 {
     const CommandSpec *command = findCommand(inv.command);
@@ -472,5 +476,8 @@ int runCommand(const Invocation &inv)
         return ExitUsage;
     }
     ToolHost host(inv.language, inv.customKeys);
-    return command->run(host, inv);
+    Project *project = open(host, command->opening, inv.file);
+    if (!project)
+        return ExitFailure;
+    return command->run(host, project, inv);
 }

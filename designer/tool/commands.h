@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class Project;
 struct Invocation;
 class ToolHost;
 
@@ -17,6 +18,10 @@ struct OptionInfo
     QString valueName; // "DRIVER"; empty for a flag
     QString help;
 };
+
+// How a command opens the project before it runs: to read it, to change it
+// (locked), or as a new one (locked, the file not there yet).
+enum class Opening { Read, Change, New };
 
 struct CommandSpec
 {
@@ -28,8 +33,10 @@ struct CommandSpec
     int maxArguments; // -1: no limit
     QList<OptionInfo> options;
     QStringList requiredOptions;
-    // Runs the command on a host made for it; returns the exit status.
-    int (*run)(ToolHost &host, const Invocation &invocation);
+    Opening opening;
+    // Runs the command on the project that the host opened for it, never
+    // null; returns the exit status.
+    int (*run)(ToolHost &host, Project *project, const Invocation &invocation);
 };
 
 // Every command, in the order the help lists them.
