@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -163,6 +164,8 @@ void PrintTo(const VanishCase &c, std::ostream *os)
 {
     static const char *const replacements[] = {"nothing", "a directory",
                                                "a symbolic link to a file", "a new FIFO"};
+    static_assert(std::size(replacements) == int(Replacement::NewFifo) + 1,
+                  "a name for each replacement");
     *os << c.name << ": replaced by " << replacements[int(c.replacement)] << ", wait gives "
         << c.status;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 using namespace orv_sak_e2e;
@@ -113,6 +114,8 @@ std::string changes(const Scenario &s)
                                             "sticky directory",
                                             "symlinked directory",
                                             "/tmp without sticky"};
+    static_assert(std::size(fifoKinds) == int(FifoKind::TmpWithoutSticky) + 1,
+                  "a name for each kind");
     const Scenario d;
     std::string out;
     const auto add = [&out](const std::string &field, const std::string &value) {

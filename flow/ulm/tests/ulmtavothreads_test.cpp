@@ -18,6 +18,7 @@
 #include <deque>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -296,6 +297,7 @@ struct FailureCase
 void PrintTo(const FailureCase &c, std::ostream *os)
 {
     static const char *const failing[] = {"mutex", "condition", "thread creation", "thread start"};
+    static_assert(std::size(failing) == int(Failing::ThreadStart) + 1, "a name for each");
     *os << c.name << ": the library's " << failing[int(c.failing)] << " fails";
 }
 
