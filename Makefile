@@ -1,14 +1,16 @@
 # Front door: `make test` and `make demo` install what is missing, configure
-# and build. Everything else is plain CMake underneath.
+# and build. Everything else is plain CMake underneath: the flags of every
+# build live in CMakePresets.json, and each target here calls its preset.
 
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE   ?= cmake
+CTEST   ?= ctest
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build test demo bench install clean \
-        test-sanitize test-tsan fuzz deps32 test32
+.PHONY: all deps configure build test demo bench install package clean \
+        test-sanitize test-tsan fuzz deps32 test32 check-format
 
 all: build
 
@@ -16,7 +18,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	$(CMAKE) --preset release -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 configure: deps $(BUILD)/CMakeCache.txt
 
@@ -24,9 +26,16 @@ build: configure
 	$(CMAKE) --build $(BUILD) -j$(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j$(JOBS) $(CTEST_ARGS)
 
-demo: build
+# Only what the tour runs is built, and the build speaks only when it
+# fails: the output is the tour.
+demo: deps
+	@mkdir -p $(BUILD)
+	@[ -f $(BUILD)/CMakeCache.txt ] || scripts/quietly $(BUILD)/configure.log \
+	    $(CMAKE) --preset release -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@scripts/quietly $(BUILD)/demo-build.log \
+	    $(CMAKE) --build $(BUILD) -j$(JOBS) --target formproject-cli
 	@scripts/demo $(BUILD)
 
 bench: build
@@ -35,25 +44,28 @@ bench: build
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer. Any
-# report ends the process that meets it with a failure status (undefined
-# behaviour is built not to recover), and so fails its test; leaks count.
-test-sanitize: deps
-	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
-	$(CMAKE) --build build-asan -j$(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
-	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
+# The Debian packages (see README.md), built with Debian's hardening flags
+# into build-deb/packages/.
+package: deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	    $(CMAKE) --fresh --preset deb
+	$(CMAKE) --build --preset deb -j$(JOBS)
+	cd build-deb && cpack -G DEB
 
-# The threading tests under ThreadSanitizer; the first report fails its test.
-# Only what those tests need is built. A new test with the label "threads"
-# adds its target here.
-TSAN_TARGETS ?= tavo_test ulmtavothreads_test
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	$(CMAKE) --preset asan
+	$(CMAKE) --build --preset asan -j$(JOBS)
+	$(CTEST) --preset asan -j$(JOBS) $(CTEST_ARGS)
+
+# The threading tests under ThreadSanitizer; only what they need is built.
 test-tsan: deps
-	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF
-	$(CMAKE) --build build-tsan -j$(JOBS) --target $(TSAN_TARGETS)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	    ctest --output-on-failure -j$(JOBS) -L threads $(CTEST_ARGS)
+	$(CMAKE) --preset tsan
+	$(CMAKE) --build --preset tsan -j$(JOBS)
+	$(CTEST) --preset tsan -j$(JOBS) $(CTEST_ARGS)
 
 # Every parser's libFuzzer target (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), each run for FUZZ_SECONDS from its seed corpus.
@@ -65,22 +77,20 @@ fuzz: deps
 	$(CMAKE) --build build-fuzz -j$(JOBS)
 	fuzz/run build-fuzz $(FUZZ_SECONDS)
 
-# The whole suite built for 32-bit x86 (cmake/toolchain-i386.cmake) in a
-# build directory of its own. Warnings are errors there, since a printf
-# format that fits only the 64-bit types is a warning and nothing more. The
-# database server and the namespace tools that the tests start are the
-# host's 64-bit ones.
-BUILD32 ?= build-32
+# The whole suite built for 32-bit x86 (cmake/toolchain-i386.cmake) in
+# build-32. The database server and the namespace tools that the tests
+# start are the host's 64-bit ones.
 deps32: deps
 	@scripts/install-deps32
 
-$(BUILD32)/CMakeCache.txt: | deps32
-	$(CMAKE) -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=ON \
-	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-i386.cmake
+test32: deps32
+	$(CMAKE) --preset i386
+	$(CMAKE) --build --preset i386 -j$(JOBS)
+	$(CTEST) --preset i386 -j$(JOBS) $(CTEST_ARGS)
 
-test32: deps32 $(BUILD32)/CMakeCache.txt
-	$(CMAKE) --build $(BUILD32) -j$(JOBS)
-	cd $(BUILD32) && ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
+# The tracked C and C++ files against .clang-format.
+check-format:
+	@scripts/check-format
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(BUILD32)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-32 build-deb

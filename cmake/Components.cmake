@@ -14,7 +14,5 @@ set(ORV_COMPONENTS
     fuzz
 )
 foreach(dir IN LISTS ORV_COMPONENTS)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-        add_subdirectory(${dir})
-    endif()
+    add_subdirectory(${dir})
 endforeach()

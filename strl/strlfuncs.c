@@ -2,86 +2,253 @@
 
 #include <string.h>
 
-/* Up to this size, strlen measures the source and one memcpy moves the part
- * that fits: both are the C library's tuned routines and the source is
- * still in the first-level cache for the second read. Above it, reading the
- * source twice costs as much as the copy itself, so the copy becomes a
- * single pass. Both are bytes of dst; the head is also the length that the
- * single pass first checks the source for, so that a short string in a
- * large buffer stays on the two-call path. */
-#define STRL_SINGLE_PASS_FROM 4096u
-/* The single pass copies in blocks of this many bytes: small enough that
- * the block's end is found again in the first-level cache. */
-#define STRL_BLOCK 32768u
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define STRL_VECTOR 1
+#endif
 
-/* Copies at most len bytes of src to p, stopping after a NUL, in one pass,
- * and stores a NUL after the copied bytes; never reads src beyond its
- * terminator nor writes beyond p[len]. strncat does exactly this once p
- * starts with an empty string. Whether all len bytes were copied shows in
- * p[len - 1], set to NUL beforehand and restored when the string ended
- * earlier. Returns the number of bytes copied before the NUL. */
-static size_t copy_block(char *p, const char *src, size_t len)
+/* Copies min(strlen(src), room) bytes and a NUL with the C library's tuned
+ * routines, one after the other; returns strlen(src). */
+static inline size_t copy_two_calls(char *dst, const char *src, size_t room)
 {
-    const char old = p[len - 1];
-    p[0] = '\0';
-    p[len - 1] = '\0';
-    strncat(p, src, len);
-    if (p[len - 1] != '\0')
-        return len;
-    const size_t k = strlen(p);
-    if (k < len - 1)
-        p[len - 1] = old;
-    return k;
+    const size_t n = strlen(src);
+    const size_t m = n < room ? n : room;
+    memcpy(dst, src, m);
+    dst[m] = '\0';
+    return n;
 }
 
-/* The single pass from dst[done] on, where the first done bytes of src are
- * known to hold no NUL and are copied already; size > done. */
-static size_t copy_single_pass(char *dst, const char *src, size_t size, size_t done)
+#ifdef STRL_VECTOR
+
+#include <immintrin.h>
+#include <stdint.h>
+
+/* The source is read in aligned blocks of this many bytes (pairs of them
+ * from an aligned pair), so that a read past its NUL stays inside the
+ * block or pair that holds it and never reaches a page the string does not
+ * touch. */
+#define STRL_BLOCK 64u
+/* Destinations with less room than this take strlen + memcpy. */
+#define STRL_TWO_CALLS_BELOW 256u
+/* Set by the build of the tests that cover the SSE2 pass on processors that
+ * would take the AVX2 one. */
+#ifndef STRL_SSE2_ONLY
+#define STRL_SSE2_ONLY 0
+#endif
+
+/* Reading the rest of the NUL's block is outside the source object as the
+ * sanitizers see it (heap that another thread may free or reuse), though
+ * never outside its page. */
+#if defined(__clang__) || __GNUC__ >= 8
+#define STRL_READS_PAST_NUL __attribute__((no_sanitize("address", "thread")))
+#else
+#define STRL_READS_PAST_NUL __attribute__((no_sanitize_address, no_sanitize_thread))
+#endif
+
+/* Copies exactly len <= STRL_BLOCK bytes, all of them inside the string, in
+ * at most two overlapping moves per size class. */
+static inline void copy_exact(char *dst, const char *src, size_t len)
 {
-    const size_t room = size - 1;
-    while (done < room) {
-        /* A full block ends with a NUL at dst[done + len], which is at most
-         * dst[room]; the next block overwrites it. */
-        const size_t len = room - done < STRL_BLOCK ? room - done : STRL_BLOCK;
-        const size_t k = copy_block(dst + done, src + done, len);
-        done += k;
-        if (k < len)
-            return done;
+    if (len >= 32) {
+        const __m128i a = _mm_loadu_si128((const __m128i *)src);
+        const __m128i b = _mm_loadu_si128((const __m128i *)(src + 16));
+        const __m128i c = _mm_loadu_si128((const __m128i *)(src + len - 32));
+        const __m128i d = _mm_loadu_si128((const __m128i *)(src + len - 16));
+        _mm_storeu_si128((__m128i *)dst, a);
+        _mm_storeu_si128((__m128i *)(dst + 16), b);
+        _mm_storeu_si128((__m128i *)(dst + len - 32), c);
+        _mm_storeu_si128((__m128i *)(dst + len - 16), d);
+    } else if (len >= 16) {
+        const __m128i a = _mm_loadu_si128((const __m128i *)src);
+        const __m128i b = _mm_loadu_si128((const __m128i *)(src + len - 16));
+        _mm_storeu_si128((__m128i *)dst, a);
+        _mm_storeu_si128((__m128i *)(dst + len - 16), b);
+    } else if (len >= 8) {
+        uint64_t a, b;
+        __builtin_memcpy(&a, src, 8);
+        __builtin_memcpy(&b, src + len - 8, 8);
+        __builtin_memcpy(dst, &a, 8);
+        __builtin_memcpy(dst + len - 8, &b, 8);
+    } else if (len >= 4) {
+        uint32_t a, b;
+        __builtin_memcpy(&a, src, 4);
+        __builtin_memcpy(&b, src + len - 4, 4);
+        __builtin_memcpy(dst, &a, 4);
+        __builtin_memcpy(dst + len - 4, &b, 4);
+    } else if (len >= 2) {
+        uint16_t a, b;
+        __builtin_memcpy(&a, src, 2);
+        __builtin_memcpy(&b, src + len - 2, 2);
+        __builtin_memcpy(dst, &a, 2);
+        __builtin_memcpy(dst + len - 2, &b, 2);
+    } else if (len == 1) {
+        *dst = *src;
     }
-    dst[room] = '\0';
+}
+
+/* Ends a copy whose last bytes lie in the block at src + at: the string's
+ * NUL is at src + nul when found is set; room is the most bytes the result
+ * may hold. Copies the rest of the result, stores its NUL and returns the
+ * source's length. */
+static inline size_t finish(char *dst, const char *src, size_t at, size_t room, int found,
+                            size_t nul)
+{
+    const size_t end = found && nul < room ? nul : room;
+    copy_exact(dst + at, src + at, end - at);
+    dst[end] = '\0';
+    if (found)
+        return nul;
+    /* Truncated before the NUL was seen: only its length is still needed. */
     return room + strlen(src + room);
 }
 
-/* strlcpy for size > STRL_SINGLE_PASS_FROM. Kept out of line, so that the
- * short copies do not pay for its registers. */
+/* One pass over the source: each aligned block is checked for the NUL and,
+ * while none has been seen and the whole block belongs to the result,
+ * stored to dst with unaligned moves. The block holding the NUL, or the
+ * one that reaches room, is copied byte-exact by finish(). The two
+ * versions differ only in the vector width of the check and the stores.
+ * Both are kept out of line, so that the short copies do not pay for their
+ * registers. */
+
+STRL_READS_PAST_NUL static inline uint64_t nul_mask_sse2(const char *block)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i *p = (const __m128i *)block;
+    const uint64_t m0 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(p), zero));
+    const uint64_t m1 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(p + 1), zero));
+    const uint64_t m2 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(p + 2), zero));
+    const uint64_t m3 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(p + 3), zero));
+    return m0 | m1 << 16 | m2 << 32 | m3 << 48;
+}
+
+STRL_READS_PAST_NUL __attribute__((noinline)) static size_t copy_sse2(char *dst, const char *src,
+                                                                      size_t room)
+{
+    const size_t skew = (uintptr_t)src % STRL_BLOCK;
+    const uint64_t head = nul_mask_sse2(src - skew) >> skew;
+    const size_t first = STRL_BLOCK - skew;
+    if (head || room <= first)
+        return finish(dst, src, 0, room, head != 0, head ? (size_t)__builtin_ctzll(head) : 0);
+    copy_exact(dst, src, first);
+
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t at = first;; at += STRL_BLOCK) {
+        const __m128i *p = (const __m128i *)(src + at);
+        const __m128i a = _mm_load_si128(p);
+        const __m128i b = _mm_load_si128(p + 1);
+        const __m128i c = _mm_load_si128(p + 2);
+        const __m128i d = _mm_load_si128(p + 3);
+        const __m128i low = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) {
+            const uint64_t mask = nul_mask_sse2(src + at);
+            return finish(dst, src, at, room, 1, at + (size_t)__builtin_ctzll(mask));
+        }
+        if (room - at < STRL_BLOCK)
+            return finish(dst, src, at, room, 0, 0);
+        __m128i *q = (__m128i *)(dst + at);
+        _mm_storeu_si128(q, a);
+        _mm_storeu_si128(q + 1, b);
+        _mm_storeu_si128(q + 2, c);
+        _mm_storeu_si128(q + 3, d);
+    }
+}
+
+__attribute__((target("avx2"))) STRL_READS_PAST_NUL static inline uint64_t
+nul_mask_avx2(const char *block)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i *p = (const __m256i *)block;
+    const uint64_t m0 =
+        (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_load_si256(p), zero));
+    const uint64_t m1 =
+        (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_load_si256(p + 1), zero));
+    return m0 | m1 << 32;
+}
+
+__attribute__((target("avx2"), noinline)) STRL_READS_PAST_NUL static size_t
+copy_avx2(char *dst, const char *src, size_t room)
+{
+    const size_t skew = (uintptr_t)src % STRL_BLOCK;
+    const uint64_t head = nul_mask_avx2(src - skew) >> skew;
+    const size_t first = STRL_BLOCK - skew;
+    if (head || room <= first)
+        return finish(dst, src, 0, room, head != 0, head ? (size_t)__builtin_ctzll(head) : 0);
+    copy_exact(dst, src, first);
+
+    const __m256i zero = _mm256_setzero_si256();
+    for (size_t at = first;;) {
+        /* Two blocks a turn while both belong to the result, so that the
+         * loop's own work hides behind the loads and stores; only from an
+         * aligned pair, so that the read stays inside it. */
+        if ((uintptr_t)(src + at) % (2 * STRL_BLOCK) == 0 && room - at >= 2 * STRL_BLOCK) {
+            const __m256i *p = (const __m256i *)(src + at);
+            const __m256i a = _mm256_load_si256(p);
+            const __m256i b = _mm256_load_si256(p + 1);
+            const __m256i c = _mm256_load_si256(p + 2);
+            const __m256i d = _mm256_load_si256(p + 3);
+            const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
+            if (!_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) {
+                __m256i *q = (__m256i *)(dst + at);
+                _mm256_storeu_si256(q, a);
+                _mm256_storeu_si256(q + 1, b);
+                _mm256_storeu_si256(q + 2, c);
+                _mm256_storeu_si256(q + 3, d);
+                at += 2 * STRL_BLOCK;
+                continue;
+            }
+            /* The NUL is in this pair: the single blocks below find it. */
+        }
+        const __m256i *p = (const __m256i *)(src + at);
+        const __m256i a = _mm256_load_si256(p);
+        const __m256i b = _mm256_load_si256(p + 1);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero))) {
+            const uint64_t mask = nul_mask_avx2(src + at);
+            return finish(dst, src, at, room, 1, at + (size_t)__builtin_ctzll(mask));
+        }
+        if (room - at < STRL_BLOCK)
+            return finish(dst, src, at, room, 0, 0);
+        __m256i *q = (__m256i *)(dst + at);
+        _mm256_storeu_si256(q, a);
+        _mm256_storeu_si256(q + 1, b);
+        at += STRL_BLOCK;
+    }
+}
+
+/* Copies min(strlen(src), room) bytes and a NUL; returns strlen(src). For
+ * a small buffer the C library's strlen and memcpy cost less than the block
+ * setup of the pass, and the second read of so few bytes is free. The pass
+ * is chosen out of line, so that the short copies keep their registers. */
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-static size_t copy_long(char *dst, const char *src, size_t size)
+static size_t
+copy_single_pass(char *dst, const char *src, size_t room)
 {
-    /* size - 1 >= the head: a head without a NUL fits as it is. */
-    const size_t head = strnlen(src, STRL_SINGLE_PASS_FROM);
-    if (head < STRL_SINGLE_PASS_FROM) {
-        memcpy(dst, src, head + 1);
-        return head;
-    }
-    memcpy(dst, src, head);
-    return copy_single_pass(dst, src, size, head);
+    if (!STRL_SSE2_ONLY && __builtin_cpu_supports("avx2"))
+        return copy_avx2(dst, src, room);
+    return copy_sse2(dst, src, room);
 }
+
+static inline size_t copy_bounded(char *dst, const char *src, size_t room)
+{
+    if (room < STRL_TWO_CALLS_BELOW)
+        return copy_two_calls(dst, src, room);
+    return copy_single_pass(dst, src, room);
+}
+
+#else
+
+static inline size_t copy_bounded(char *dst, const char *src, size_t room)
+{
+    return copy_two_calls(dst, src, room);
+}
+
+#endif
 
 size_t strlcpy(char *dst, const char *src, size_t size)
 {
-    if (size > STRL_SINGLE_PASS_FROM)
-        return copy_long(dst, src, size);
-
-    const size_t n = strlen(src);
-    if (n < size) {
-        memcpy(dst, src, n + 1);
-    } else if (size > 0) {
-        memcpy(dst, src, size - 1);
-        dst[size - 1] = '\0';
-    }
-    return n;
+    if (size == 0)
+        return strlen(src);
+    return copy_bounded(dst, src, size - 1);
 }
 
 size_t strlcat(char *dst, const char *src, size_t size)
@@ -94,5 +261,5 @@ size_t strlcat(char *dst, const char *src, size_t size)
         return size + strlen(src);
 
     const size_t d = (size_t)(end - dst);
-    return d + strlcpy(dst + d, src, size - d);
+    return d + copy_bounded(dst + d, src, size - 1 - d);
 }

@@ -26,12 +26,14 @@ void CppLanguage::sourceKeys(QStringList &keys) const
 
 QString CppLanguage::sourceKeyOf(const QString &extension) const
 {
-    // Only the last suffix tells a header: x.test.h is a header.
-    const QString last = extension.section(QLatin1Char('.'), -1).toLower();
-    static const QStringList headers = {QStringLiteral("h"), QStringLiteral("hh"),
-                                        QStringLiteral("hpp"), QStringLiteral("hxx"),
-                                        QStringLiteral("h++")};
-    return headers.contains(last) ? QStringLiteral("HEADERS") : QStringLiteral("SOURCES");
+    // Only the last suffix tells a header: x.test.h is a header. Asked for
+    // every source file on each save, so nothing is copied.
+    const QStringView last =
+        QStringView(extension).mid(extension.lastIndexOf(QLatin1Char('.')) + 1);
+    for (const char *header : {"h", "hh", "hpp", "hxx", "h++"})
+        if (last.compare(QLatin1String(header), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("HEADERS");
+    return QStringLiteral("SOURCES");
 }
 
 void CppLanguage::listFunctions(const QString &code, QList<Function> *functions) const

@@ -4,6 +4,7 @@
 #include "project.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 
 namespace {
@@ -24,9 +25,22 @@ QByteArray minimalForm(const QString &className)
 
 } // namespace
 
-FormFile::FormFile(const QString &fileName, bool temp, Project *project, const char *name)
-    : QObject(nullptr), fn(fileName), temp(temp), pro(project)
+struct FormFile::State
 {
+    bool temp = false;
+    QPointer<FormWindow> fw;
+    bool closeAllowed = true;
+    bool formModified = false;
+    bool codeModified = false;
+    int writes = 0;
+    QString extraSource;
+};
+
+FormFile::FormFile(const QString &fileName, bool temp, Project *project, const char *name)
+    : QObject(nullptr), fn(fileName), pro(project)
+{
+    if (temp)
+        state().temp = true;
     if (name)
         setObjectName(QString::fromLatin1(name));
     if (pro)
@@ -35,6 +49,40 @@ FormFile::FormFile(const QString &fileName, bool temp, Project *project, const c
 
 FormFile::~FormFile() = default;
 
+FormFile::State &FormFile::state()
+{
+    if (!st)
+        st = std::make_unique<State>();
+    return *st;
+}
+
+bool FormFile::isTemp() const
+{
+    return st && st->temp;
+}
+
+void FormFile::setCloseAllowed(bool allowed)
+{
+    if (!allowed || st)
+        state().closeAllowed = allowed;
+}
+
+int FormFile::writeCount() const
+{
+    return st ? st->writes : 0;
+}
+
+QString FormFile::code() const
+{
+    return st ? st->extraSource : QString();
+}
+
+void FormFile::setCode(const QString &code)
+{
+    if (!code.isNull() || st)
+        state().extraSource = code;
+}
+
 QString FormFile::absFileName() const
 {
     return pro ? pro->makeAbsolute(fn) : QFileInfo(fn).absoluteFilePath();
@@ -42,15 +90,18 @@ QString FormFile::absFileName() const
 
 void FormFile::setFormWindow(FormWindow *window)
 {
-    fw = window;
+    if (window || st)
+        state().fw = window;
 }
 
 bool FormFile::close()
 {
-    if (!closeAllowed)
+    if (!st)
+        return true;
+    if (!st->closeAllowed)
         return false;
-    if (FormWindow *window = fw) {
-        fw = nullptr;
+    if (FormWindow *window = st->fw) {
+        st->fw = nullptr;
         delete window;
     }
     return true;
@@ -58,22 +109,26 @@ bool FormFile::close()
 
 bool FormFile::isModified(int who) const
 {
+    if (!st)
+        return false;
     switch (who) {
     case 1:
-        return formModified;
+        return st->formModified;
     case 2:
-        return codeModified;
+        return st->codeModified;
     default:
-        return formModified || codeModified;
+        return st->formModified || st->codeModified;
     }
 }
 
 void FormFile::setModified(bool modified, int who)
 {
+    if (!modified && !st)
+        return;
     if (who & 1)
-        formModified = modified;
+        state().formModified = modified;
     if (who & 2)
-        codeModified = modified;
+        state().codeModified = modified;
 }
 
 bool FormFile::save(bool, bool ignoreModified)
@@ -87,7 +142,7 @@ bool FormFile::save(bool, bool ignoreModified)
     const QByteArray data = minimalForm(QFileInfo(fn).baseName());
     if (file.write(data) != data.size() || !file.commit())
         return false;
-    ++writes;
+    ++state().writes;
     setModified(false);
     return true;
 }
@@ -99,5 +154,5 @@ bool FormFile::isFakeForm() const
 
 FormWindow *FormFile::formWindow() const
 {
-    return fw;
+    return st ? st->fw.data() : nullptr;
 }

@@ -4,8 +4,9 @@
 #define DESIGNERHOST_FORMFILE_H
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class FormWindow;
 class Project;
@@ -25,7 +26,7 @@ public:
     // The file name resolved against the project's directory.
     QString absFileName() const;
     Project *project() const { return pro; }
-    bool isTemp() const { return temp; }
+    bool isTemp() const;
 
     // Null while the form is closed.
     FormWindow *formWindow() const;
@@ -33,7 +34,7 @@ public:
 
     // Closes the form window; false when the form refuses to close.
     bool close();
-    void setCloseAllowed(bool allowed) { closeAllowed = allowed; }
+    void setCloseAllowed(bool allowed);
 
     // who: 1 the form, 2 its source, 3 either.
     bool isModified(int who = 3) const;
@@ -45,24 +46,24 @@ public:
     // be written; withMsgBox is accepted for the caller's convenience only.
     bool save(bool withMsgBox = true, bool ignoreModified = false);
     // Times save() wrote the file.
-    int writeCount() const { return writes; }
+    int writeCount() const;
 
     bool isFakeForm() const;
 
     // The extra source text that Resource::loadExtraSource read for it.
-    QString code() const { return extraSource; }
-    void setCode(const QString &code) { extraSource = code; }
+    QString code() const;
+    void setCode(const QString &code);
 
 private:
+    // Everything but the name and the project: a project holds many forms
+    // that are never opened, edited or saved, and those cost only their
+    // name. Made on the first change from the defaults.
+    struct State;
+    State &state();
+
     QString fn;
-    bool temp;
     Project *pro;
-    QPointer<FormWindow> fw;
-    bool closeAllowed = true;
-    bool formModified = false;
-    bool codeModified = false;
-    int writes = 0;
-    QString extraSource;
+    std::unique_ptr<State> st;
 };
 
 #endif

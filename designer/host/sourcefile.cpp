@@ -6,21 +6,68 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 
-SourceFile::SourceFile(const QString &fileName, bool temp, Project *project)
-    : QObject(nullptr), fn(fileName), temp(temp), pro(project)
+struct SourceFile::State
 {
-    QByteArray bytes;
-    if (!fn.isEmpty() && readRegularFile(absFileName(), &bytes, &readErr) == RegularFileRead::Read)
-        txt = QString::fromUtf8(bytes);
+    bool temp = false;
+    QString txt;
+    QString readErr;
+    bool textLoaded = false;
+    bool modified = false;
+    bool closeAllowed = true;
+    int writes = 0;
+    QPointer<SourceEditor> editor;
+};
+
+SourceFile::SourceFile(const QString &fileName, bool temp, Project *project)
+    : QObject(nullptr), fn(fileName), pro(project)
+{
+    if (temp)
+        state().temp = true;
     if (pro)
         pro->addSourceFile(this);
 }
 
 SourceFile::~SourceFile()
 {
-    delete editor.data();
+    if (st)
+        delete st->editor.data();
+}
+
+SourceFile::State &SourceFile::state() const
+{
+    if (!st)
+        st = std::make_unique<State>();
+    return *st;
+}
+
+bool SourceFile::isTemp() const
+{
+    return st && st->temp;
+}
+
+bool SourceFile::isModified() const
+{
+    return st && st->modified;
+}
+
+void SourceFile::setModified(bool m)
+{
+    if (m || st)
+        state().modified = m;
+}
+
+int SourceFile::writeCount() const
+{
+    return st ? st->writes : 0;
+}
+
+void SourceFile::setCloseAllowed(bool allowed)
+{
+    if (!allowed || st)
+        state().closeAllowed = allowed;
 }
 
 QString SourceFile::absFileName() const
@@ -28,41 +75,73 @@ QString SourceFile::absFileName() const
     return pro ? pro->makeAbsolute(fn) : QFileInfo(fn).absoluteFilePath();
 }
 
+void SourceFile::loadText() const
+{
+    State &s = state();
+    if (s.textLoaded)
+        return;
+    s.textLoaded = true;
+    if (fn.isEmpty())
+        return;
+    QByteArray bytes;
+    if (readRegularFile(absFileName(), &bytes, &s.readErr) == RegularFileRead::Read)
+        s.txt = QString::fromUtf8(bytes);
+}
+
+QString SourceFile::readError() const
+{
+    loadText();
+    return st->readErr;
+}
+
+QString SourceFile::text() const
+{
+    loadText();
+    return st->txt;
+}
+
 void SourceFile::setText(const QString &text)
 {
-    txt = text;
-    modified = true;
+    State &s = state();
+    s.txt = text;
+    s.textLoaded = true;
+    s.modified = true;
 }
 
 bool SourceFile::save(bool ignoreModified)
 {
-    if (!ignoreModified && !modified)
+    if (!ignoreModified && !isModified())
         return true;
+    // A file saved unread keeps its text, not an empty one.
+    loadText();
     QSaveFile file(absFileName());
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray data = txt.toUtf8();
+    const QByteArray data = st->txt.toUtf8();
     if (file.write(data) != data.size() || !file.commit())
         return false;
-    ++writes;
-    modified = false;
+    ++st->writes;
+    st->modified = false;
     return true;
 }
 
 bool SourceFile::close()
 {
-    if (!closeAllowed)
+    if (!st)
+        return true;
+    if (!st->closeAllowed)
         return false;
-    delete editor.data();
+    delete st->editor.data();
     return true;
 }
 
 SourceEditor *SourceFile::sourceEditor() const
 {
-    return editor;
+    return st ? st->editor.data() : nullptr;
 }
 
 void SourceFile::setEditor(SourceEditor *e)
 {
-    editor = e;
+    if (e || st)
+        state().editor = e;
 }

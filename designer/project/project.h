@@ -6,11 +6,13 @@
 
 #include "pluginmanager.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiHash>
 #include <QObject>
 #include <QObjectList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,8 @@ class DatabaseConnection;
 class DesignerProjectImpl;
 class FormFile;
 class FormWindow;
+class LanguageInterface;
+class ProjectStatements;
 class PixmapCollection;
 class ProjectSettingsInterface;
 struct ScopedSetting;
@@ -89,6 +93,7 @@ public:
     void setDefines(const QString &platform, const QString &value);
     void setIncludePath(const QString &platform, const QString &value);
     void setCustomSetting(const QString &key, const QString &value);
+    // Stores each scope's values of setting, joined by blanks, in map.
     void readPlatformSettings(const QString &contents, const QString &setting,
                               QMap<QString, QString> &map);
     void writePlatformSettings(QString &text, const QString &setting,
@@ -230,6 +235,21 @@ private:
     ConnectionsSave lastConnectionsSave_ = ConnectionsSave::Untouched;
     QString connectionsSaveError_;
     QString connectionsLoadError_;
+    // The keyword each source file was read from; a file the project file
+    // did not list is placed by its extension.
+    QHash<const SourceFile *, QString> sourceFileKeys_;
+    // Image names as the project file wrote them, by absolute path, so that
+    // a save writes them the same way.
+    QHash<QString, QString> imageNames_;
+    // The statement keys ("CONFIG", "win32:LIBS") the file assigned with "="
+    // instead of appending to them.
+    QSet<QString> assignedKeys_;
+
+    void readPlatformSettings(const ProjectStatements &index, const QString &setting,
+                              QMap<QString, QString> &map);
+    // The project's statement keywords: all of them, and the single-valued ones.
+    QStringList ownedKeywords(LanguageInterface *iface) const;
+    QStringList singleValuedKeywords() const;
 };
 
 #endif

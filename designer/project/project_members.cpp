@@ -86,6 +86,7 @@ bool Project::removeSourceFile(SourceFile *sf)
     if (!sf->close())
         return false;
     sourceFiles_.removeOne(sf);
+    sourceFileKeys_.remove(sf);
     modified_ = true;
     // Receivers may still look at the file; it goes only after they ran.
     emit sourceFileRemoved(sf);

@@ -46,6 +46,11 @@ struct ScopedSetting
 const QList<ScopedSetting> &scopedSettings();
 // The entry for keyword; null when it holds no value per scope.
 const ScopedSetting *findScopedSetting(const QString &keyword);
+// The keywords of scopedSettings(), in its order.
+QStringList scopedKeywords();
+// SOURCES and HEADERS: the scoped settings without a setter, whose unscoped
+// value a language plug-in's source files replace.
+QStringList memberListKeywords();
 
 // Names compare exactly: unlike QString's operator==, a null name differs
 // from an empty one.

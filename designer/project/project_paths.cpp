@@ -239,6 +239,12 @@ QString Project::makeRelative(const QString &path)
 {
     if (dummy_)
         return path;
+    // The directory is absolute (or empty when the working directory is
+    // gone), so a relative path is neither it nor below it: the writer asks
+    // this for every member, and the directory of a relative project file
+    // costs a look at the working directory each time.
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+        return path;
     const QString dir = projectDirectory(fileName_);
     if (path == dir)
         return QLatin1String("");

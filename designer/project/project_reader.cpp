@@ -5,6 +5,7 @@
 #include "languageinterface.h"
 #include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "project_p.h"
 #include "projectfiletext.h"
 #include "sourcefile.h"
 #include "statements.h"
@@ -12,45 +13,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
-// The characters parse_part() skips before the value.
-bool isValueLead(QChar c)
+// A single-valued keyword: its owned statements' words joined by blanks.
+// False when it has none.
+bool singleValue(const ProjectStatements &index, const QString &keyword, QString *value)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-           c == QLatin1Char('=') || c == QLatin1Char('\\') || c == QLatin1Char('+');
-}
-
-// A single-valued keyword: parse_part() of the text after the keyword's
-// first occurrence anywhere in contents. Only the stretch parse_part() can
-// read is handed to it, so that no keyword copies the rest of a long file.
-// A line end that no backslash continues ends an empty value: the writer
-// writes "TEMPLATE\t= " for an empty template, and the next line is not its
-// value. False when the keyword does not occur.
-bool singleValue(const QString &contents, const QString &keyword, QString *value)
-{
-    const qsizetype at = contents.indexOf(keyword);
-    if (at < 0)
+    QStringList values;
+    if (!index.values(keyword, QString(), &values))
         return false;
-    const qsizetype from = at + keyword.size();
-    qsizetype p = from;
-    bool continued = false;
-    for (; p < contents.size() && isValueLead(contents.at(p)); ++p) {
-        const QChar c = contents.at(p);
-        if (c == QLatin1Char('\\')) {
-            continued = true;
-        } else if (c == QLatin1Char('\n')) {
-            if (!continued) {
-                *value = QLatin1String("");
-                return true;
-            }
-            continued = false;
-        }
-    }
-    qsizetype end = contents.indexOf(QLatin1Char('\n'), p);
-    if (end < 0)
-        end = contents.size();
-    *value = parse_part(contents.mid(from, end - from));
+    *value = values.join(QLatin1Char(' '));
     return true;
 }
 
@@ -73,6 +47,40 @@ bool imagesDirectory(const QString &projectFile, QStringList *names)
 
 } // namespace
 
+QStringList Project::singleValuedKeywords() const
+{
+    QStringList keys{QStringLiteral("LANGUAGE"), QStringLiteral("DBFILE"),
+                     QStringLiteral("TEMPLATE")};
+    keys += customSettingKeys_;
+    return keys;
+}
+
+QStringList Project::ownedKeywords(LanguageInterface *iface) const
+{
+    QStringList keys = singleValuedKeywords();
+    keys += {QStringLiteral("FORMS"), QStringLiteral("INTERFACES"), QStringLiteral("IMAGES")};
+    keys += scopedKeywords();
+    if (iface) {
+        QStringList sourceKeys;
+        iface->sourceKeys(sourceKeys);
+        keys += sourceKeys;
+    }
+    keys.removeDuplicates();
+    return keys;
+}
+
+namespace {
+
+// The index of contents for the project's keywords. Source lists may be
+// written after their scoped statements, so those never own a scoped "=".
+ProjectStatements indexFor(const QString &contents, const QStringList &keys,
+                           const QStringList &single)
+{
+    return ProjectStatements(contents, keys, single, memberListKeywords());
+}
+
+} // namespace
+
 void Project::parse()
 {
     QString contents;
@@ -81,64 +89,83 @@ void Project::parse()
         return;
 
     projectName_ = QFileInfo(fileName_).baseName();
+    assignedKeys_.clear();
+
+    // One pass finds every keyword the project reads; only when the file
+    // names another language, whose plug-ins have keywords of their own,
+    // is a second one needed for those.
+    const QStringList firstKeys = ownedKeywords(MetaDataBase::languageInterface(language_));
+    const ProjectStatements firstIndex = indexFor(contents, firstKeys, singleValuedKeywords());
+    const ProjectStatements *index = &firstIndex;
+    std::optional<ProjectStatements> laterIndex;
 
     QString value;
-    if (singleValue(contents, QStringLiteral("LANGUAGE"), &value)) {
+    if (singleValue(*index, QStringLiteral("LANGUAGE"), &value)) {
         language_ = value;
         isCpp_ = language_ == QLatin1String("C++");
     }
-    if (singleValue(contents, QStringLiteral("DBFILE"), &value))
+    LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    updateCustomSettings();
+    {
+        QStringList missing;
+        for (const QString &key : ownedKeywords(iface))
+            if (!firstKeys.contains(key))
+                missing.append(key);
+        if (!missing.isEmpty()) {
+            laterIndex.emplace(indexFor(contents, ownedKeywords(iface), singleValuedKeywords()));
+            index = &*laterIndex;
+        }
+    }
+
+    if (singleValue(*index, QStringLiteral("DBFILE"), &value))
         databaseDescription_ = value;
 
     // Forms: "__APPOBJ" names are the fake forms of application objects,
     // which those objects create themselves. Each form registers itself.
-    // Both keywords are found in one pass, and the lists go once the forms
-    // exist: with many forms they are a good part of the peak memory.
-    {
-        const QList<QStringList> lists = parse_multiline_parts(
-            contents, {QStringLiteral("FORMS"), QStringLiteral("INTERFACES")});
-        for (const QStringList &forms : lists)
-            for (const QString &form : forms)
-                if (!form.startsWith(QLatin1String("__APPOBJ")))
-                    new FormFile(form, false, this, nullptr);
+    for (const char *key : {"FORMS", "INTERFACES"}) {
+        QStringList forms;
+        index->values(QLatin1String(key), QString(), &forms);
+        for (const QString &form : qAsConst(forms))
+            if (!form.startsWith(QLatin1String("__APPOBJ")))
+                new FormFile(form, false, this, nullptr);
     }
 
-    if (singleValue(contents, QStringLiteral("TEMPLATE"), &value))
+    if (singleValue(*index, QStringLiteral("TEMPLATE"), &value))
         templateName_ = value;
 
-    readPlatformSettings(contents, QStringLiteral("CONFIG"), configs_);
-    readPlatformSettings(contents, QStringLiteral("LIBS"), libs_);
-    readPlatformSettings(contents, QStringLiteral("INCLUDEPATH"), includePaths_);
-    readPlatformSettings(contents, QStringLiteral("DEFINES"), defines_);
-    readPlatformSettings(contents, QStringLiteral("SOURCES"), platformSources_);
-    readPlatformSettings(contents, QStringLiteral("HEADERS"), platformHeaders_);
+    for (const ScopedSetting &setting : scopedSettings())
+        readPlatformSettings(*index, setting.keyword, this->*setting.values);
 
     // Source files, under the keywords of the language's plug-in. Each
-    // registers itself with the project.
-    if (LanguageInterface *iface = MetaDataBase::languageInterface(language_)) {
+    // registers itself with the project, and keeps its keyword on save.
+    if (iface) {
         QStringList keys;
         iface->sourceKeys(keys);
         for (const QString &key : qAsConst(keys)) {
-            const QStringList sources = parse_multiline_part(contents, key);
-            for (const QString &source : sources)
-                new SourceFile(source, false, this);
+            QStringList sources;
+            bool assigned = false;
+            index->values(key, QString(), &sources, &assigned);
+            for (const QString &source : qAsConst(sources))
+                sourceFileKeys_.insert(new SourceFile(source, false, this), key);
         }
     }
 
-    updateCustomSettings();
     for (const QString &key : qAsConst(customSettingKeys_))
-        if (singleValue(contents, key, &value))
+        if (singleValue(*index, key, &value))
             customSettings_.insert(key, value);
 
     loadConnections();
 
     // Images: without an IMAGES list, whatever the images directory holds;
     // the file does not list those yet, so the project needs saving.
-    QStringList images = parse_multiline_part(contents, QStringLiteral("IMAGES"));
+    QStringList images;
+    index->values(QStringLiteral("IMAGES"), QString(), &images);
     if (images.isEmpty() && imagesDirectory(fileName_, &images))
         modified_ = true;
-    for (const QString &image : qAsConst(images))
+    for (const QString &image : qAsConst(images)) {
+        imageNames_.insert(makeAbsolute(image), image);
         pixmapCollection_->load(image);
+    }
 }
 
 QString Project::projectFileError() const

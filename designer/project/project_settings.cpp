@@ -44,6 +44,23 @@ const ScopedSetting *findScopedSetting(const QString &keyword)
     return nullptr;
 }
 
+QStringList scopedKeywords()
+{
+    QStringList keywords;
+    for (const ScopedSetting &s : scopedSettings())
+        keywords.append(s.keyword);
+    return keywords;
+}
+
+QStringList memberListKeywords()
+{
+    QStringList keywords;
+    for (const ScopedSetting &s : scopedSettings())
+        if (!s.set)
+            keywords.append(s.keyword);
+    return keywords;
+}
+
 QString Project::config(const QString &platform) const
 {
     return configs_.value(platform);
@@ -100,24 +117,34 @@ void Project::setCustomSetting(const QString &key, const QString &value)
 }
 
 void Project::readPlatformSettings(const QString &contents, const QString &setting,
-                                  QMap<QString, QString> &map)
+                                   QMap<QString, QString> &map)
 {
-    // The four scoped keywords are looked for in one pass over the text.
-    QStringList keys;
-    for (const QString &scope : platformScopes())
-        keys.append(statementKey(scope, setting));
-    const QList<QStringList> values = parse_multiline_parts(contents, keys);
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        map.insert(platformScopes().at(i), values.at(i).join(QLatin1Char(' ')));
+    readPlatformSettings(ProjectStatements(contents, {setting}), setting, map);
+}
+
+void Project::readPlatformSettings(const ProjectStatements &index, const QString &setting,
+                                   QMap<QString, QString> &map)
+{
+    for (const QString &scope : platformScopes()) {
+        QStringList values;
+        bool assigned = false;
+        const QString key = statementKey(scope, setting);
+        index.values(setting, scope == allScope ? QString() : scope, &values, &assigned);
+        if (assigned)
+            assignedKeys_.insert(key);
+        else
+            assignedKeys_.remove(key);
+        map.insert(scope, values.join(QLatin1Char(' ')));
+    }
 }
 
 void Project::writePlatformSettings(QString &text, const QString &setting,
-                                   const QMap<QString, QString> &map)
+                                    const QMap<QString, QString> &map)
 {
     // With a language plug-in, the writer lists the project's source files
     // under the plug-in's own keywords instead of the unscoped value.
-    const bool skipAll = (setting == QLatin1String("SOURCES") || setting == QLatin1String("HEADERS"))
-                         && MetaDataBase::languageInterface(language_);
+    const bool skipAll =
+        memberListKeywords().contains(setting) && MetaDataBase::languageInterface(language_);
     for (const QString &scope : platformScopes()) {
         if (skipAll && scope == allScope)
             continue;
@@ -128,8 +155,11 @@ void Project::writePlatformSettings(QString &text, const QString &setting,
         // leave the rest as a stray line, so the statement stays on one line.
         QString value = *it;
         value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text += statementKey(scope, setting);
-        text += QLatin1String("\t+= ");
+        const QString key = statementKey(scope, setting);
+        text += key;
+        // A file that assigned the setting keeps doing so: appending would
+        // bring back the build tool's defaults.
+        text += assignedKeys_.contains(key) ? QLatin1String("\t= ") : QLatin1String("\t+= ");
         text += value;
         text += QLatin1String("\n\n");
     }
@@ -137,12 +167,7 @@ void Project::writePlatformSettings(QString &text, const QString &setting,
 
 void Project::removePlatformSettings(QString &contents, const QString &setting)
 {
-    // Scoped keys go first: until they are gone, the first occurrence of the
-    // bare keyword may be the one inside "win32:LIBS", which starts no line.
-    static const QStringList order{QStringLiteral("win32"), QStringLiteral("unix"),
-                                   QStringLiteral("mac"), allScope};
-    for (const QString &scope : order)
-        remove_statement(contents, statementKey(scope, setting));
+    contents = ProjectStatements(contents, {setting}).keptText({setting});
 }
 
 void Project::updateCustomSettings()

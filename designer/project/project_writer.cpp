@@ -6,6 +6,7 @@
 #include "languageinterface.h"
 #include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "project_p.h"
 #include "projectfiletext.h"
 #include "sourcefile.h"
 #include "statements.h"
@@ -31,42 +32,30 @@ void appendList(QString &text, QLatin1String head, const QStringList &names)
 
 // The kept part: the old text without the statements the generated part
 // writes anew, and without the line ends it starts with.
-void removeGeneratedStatements(Project &project, QString &kept, const QStringList &customKeys,
-                               LanguageInterface *iface)
+QString keptPart(const QString &old, const QStringList &keys, const QStringList &single)
 {
-    for (const char *literal : {"{SOURCES+=", "DBFILE", "LANGUAGE", "TEMPLATE"})
-        remove_contents(kept, QLatin1String(literal));
-    for (const char *setting : {"CONFIG", "DEFINES", "LIBS", "INCLUDEPATH", "SOURCES", "HEADERS"})
-        project.removePlatformSettings(kept, QLatin1String(setting));
-    for (const char *key : {"FORMS", "INTERFACES", "IMAGES"})
-        remove_statement(kept, QLatin1String(key));
-    for (const QString &key : customKeys)
-        remove_contents(kept, key);
-    // The plug-in's other source keywords are regenerated too; keeping
-    // their old statements would list those files twice.
-    if (iface) {
-        QStringList keys;
-        iface->sourceKeys(keys);
-        for (const QString &key : qAsConst(keys))
-            if (key != QLatin1String("SOURCES") && key != QLatin1String("HEADERS"))
-                remove_statement(kept, key);
-    }
+    QString kept = ProjectStatements(old, keys, single, memberListKeywords()).keptText(keys);
     qsizetype lead = 0;
     while (lead < kept.size() && kept.at(lead) == QLatin1Char('\n'))
         ++lead;
     kept.remove(0, lead);
+    return kept;
 }
 
 // One statement per keyword of the plug-in, keywords in ascending order,
 // the files of each in list order, named relative to the project.
 void appendSourceFiles(QString &text, Project &project, const QList<SourceFile *> &files,
-                       LanguageInterface *iface)
+                       const QHash<const SourceFile *, QString> &keys, LanguageInterface *iface)
 {
     QMap<QString, QStringList> byKey;
     for (SourceFile *sf : files) {
         const QString name = sf->fileName();
-        byKey[iface->sourceKeyOf(QFileInfo(name).completeSuffix())].append(
-            project.makeRelative(name));
+        // A file stays under the keyword it was read from, whatever its
+        // extension; only new ones are placed by it.
+        QString key = keys.value(sf);
+        if (key.isEmpty())
+            key = iface->sourceKeyOf(QFileInfo(name).completeSuffix());
+        byKey[key].append(project.makeRelative(name));
     }
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
         text += it.key();
@@ -83,13 +72,17 @@ void appendForms(QString &text, const QList<FormFile *> &forms)
     appendList(text, QLatin1String("FORMS\t= "), names);
 }
 
-void appendImages(QString &text, Project &project, const PixmapCollection &images)
+void appendImages(QString &text, Project &project, const PixmapCollection &images,
+                  const QHash<QString, QString> &namesAsRead)
 {
     const QList<PixmapCollection::Pixmap> pixmaps = images.pixmaps();
     QStringList names;
     names.reserve(pixmaps.size());
+    // An image the file named is written as it named it: made relative
+    // again, a name outside the project's directory would turn into a path
+    // of this machine.
     for (const PixmapCollection::Pixmap &p : pixmaps)
-        names.append(project.makeRelative(p.absname));
+        names.append(namesAsRead.value(p.absname, project.makeRelative(p.absname)));
     appendList(text, QLatin1String("IMAGES\t= "), names);
 }
 
@@ -138,29 +131,25 @@ void Project::save(bool onlyProjectFile)
     QString kept;
     const bool oldFileRead = readProjectFileText(fileName_, &kept);
     if (oldFileRead)
-        removeGeneratedStatements(*this, kept, customSettingKeys_, iface);
+        kept = keptPart(kept, ownedKeywords(iface), singleValuedKeywords());
 
     // --- The generated part.
     QString text;
     text += QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n');
     text += QLatin1String("LANGUAGE\t= ") + language_ + QLatin1Char('\n');
     text += QLatin1Char('\n');
-    writePlatformSettings(text, QStringLiteral("CONFIG"), configs_);
-    writePlatformSettings(text, QStringLiteral("LIBS"), libs_);
-    writePlatformSettings(text, QStringLiteral("DEFINES"), defines_);
-    writePlatformSettings(text, QStringLiteral("INCLUDEPATH"), includePaths_);
-    writePlatformSettings(text, QStringLiteral("SOURCES"), platformSources_);
-    writePlatformSettings(text, QStringLiteral("HEADERS"), platformHeaders_);
+    for (const ScopedSetting &setting : scopedSettings())
+        writePlatformSettings(text, setting.keyword, this->*setting.values);
     // Later saves keep this block in the kept part, wherever it was moved.
     if (!oldFileRead)
         text += QLatin1String("unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
                               "  OBJECTS_DIR = .obj\n}\n\n");
     if (iface && !sourceFiles_.isEmpty())
-        appendSourceFiles(text, *this, sourceFiles_, iface);
+        appendSourceFiles(text, *this, sourceFiles_, sourceFileKeys_, iface);
     if (!formFiles_.isEmpty())
         appendForms(text, formFiles_);
     if (!pixmapCollection_->isEmpty())
-        appendImages(text, *this, *pixmapCollection_);
+        appendImages(text, *this, *pixmapCollection_, imageNames_);
     if (!databaseDescription_.isEmpty())
         text += QLatin1String("DBFILE\t= ") + databaseDescription_ + QLatin1Char('\n');
     for (const QString &key : qAsConst(customSettingKeys_)) {

@@ -5,10 +5,128 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
+
+#include <algorithm>
 
 #include <unistd.h>
+
+namespace {
+
+// A byte that is no part of valid UTF-8 stands for itself as a lone low
+// surrogate, which decoded UTF-8 never holds, so that writing the text back
+// gives the byte again: one stray byte must not re-encode the whole file.
+constexpr char16_t kByteEscape = 0xDC00;
+
+// The length of the valid UTF-8 sequence at bytes[i], or 0.
+int validSequence(const unsigned char *bytes, qsizetype i, qsizetype size, char32_t *code)
+{
+    const unsigned char lead = bytes[i];
+    int length;
+    char32_t min;
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        min = 0x80;
+        *code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        min = 0x800;
+        *code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        min = 0x10000;
+        *code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (size - i < length)
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((bytes[i + k] & 0xC0) != 0x80)
+            return 0;
+        *code = (*code << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (*code < min || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+QString decodeBytes(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text;
+    text.reserve(size);
+    for (qsizetype i = 0; i < size;) {
+        char32_t code;
+        const int length = validSequence(data, i, size, &code);
+        if (length == 0) {
+            text += QChar(char16_t(kByteEscape + data[i]));
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(char16_t(code));
+        }
+        i += length;
+    }
+    return text;
+}
+
+// False when text holds a surrogate that is neither half of a pair nor a
+// byte escape.
+bool encodeText(QStringView text, QByteArray *bytes)
+{
+    bytes->clear();
+    bytes->reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80) {
+            bytes->append(char(u));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size &&
+                   QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            bytes->append(text.mid(i, 2).toUtf8());
+            ++i;
+        } else if (u >= kByteEscape + 0x80 && u <= kByteEscape + 0xFF) {
+            bytes->append(char(u - kByteEscape));
+        } else if (QChar::isSurrogate(u)) {
+            return false;
+        } else {
+            bytes->append(text.mid(i, 1).toUtf8());
+        }
+    }
+    return true;
+}
+
+// Encodes text and writes it in slices, so that a large project costs no
+// encoded copy of its whole text. A slice never ends between the two halves
+// of a character, so that a half without its other half is an error
+// wherever it stands, the end of the text included. False when a character
+// cannot be encoded or a write fails.
+bool writeEncoded(QIODevice &file, const QString &text)
+{
+    constexpr qsizetype slice = 64 * 1024;
+    QByteArray bytes;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(slice, text.size() - at);
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate() &&
+            text.at(at + n).isLowSurrogate())
+            --n;
+        if (!encodeText(QStringView(text).mid(at, n), &bytes) ||
+            file.write(bytes) != bytes.size())
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+} // namespace
 
 bool readProjectFileText(const QString &fileName, QString *text, QString *error)
 {
@@ -19,15 +137,7 @@ bool readProjectFileText(const QString &fileName, QString *text, QString *error)
             *error = why;
         return false;
     }
-    QStringDecoder decode(QStringConverter::System);
-    QString decoded = decode(bytes);
-    // A file in another 8-bit encoding would otherwise come back with its
-    // other letters replaced, and the next save would write the replacement
-    // over the hand-written text. Latin-1 maps every byte to a character of
-    // its own, so they all survive, re-encoded in the locale's encoding.
-    if (decode.hasError())
-        decoded = QString::fromLatin1(bytes);
-    *text = decoded;
+    *text = decodeBytes(bytes);
     return true;
 }
 
@@ -37,18 +147,16 @@ bool writeProjectFileText(const QString &fileName, const QString &text)
     const QFileInfo info(fileName);
     if (info.exists() && !info.isWritable())
         return false;
-    QStringEncoder encode(QStringConverter::System);
-    const QByteArray bytes = encode(text);
-    if (encode.hasError())
-        return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // commit() renames the copy into place even when flushing it failed (a
     // full disk leaves an empty file), and ignores a failing sync, where a
     // file system that allocates late reports a full disk: check both here.
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0) {
+    // A text that cannot be encoded fails the same way: the file is left as
+    // it was.
+    if (!writeEncoded(file, text) || !file.flush() || file.error() != QFileDevice::NoError ||
+        ::fsync(file.handle()) != 0) {
         file.cancelWriting(); // the destructor drops the unfinished copy
         return false;
     }

@@ -21,10 +21,7 @@ QList<PixmapCollection::Pixmap> ProjectView::images() const
 
 QStringList ProjectView::settingKeywords()
 {
-    QStringList keywords;
-    for (const ScopedSetting &s : scopedSettings())
-        keywords.append(s.keyword);
-    return keywords;
+    return scopedKeywords();
 }
 
 QMap<QString, QString> ProjectView::settings(const QString &keyword) const

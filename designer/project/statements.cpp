@@ -1,364 +1,545 @@
 // Scanning of project-file statements. The project never builds a syntax
-// tree of its file: it keeps the whole text in one string and finds, reads
-// and cuts statements with these functions. Every function makes one pass
-// over the text (plus at most one edit), so large files cost linear time.
+// tree of its file: it keeps the whole text in one string, and one pass over
+// it finds every statement the way the build tool reads it (lines, joiners,
+// comments, braces, scopes, operators) and keeps those of the asked-for
+// variables. Cutting them out is one more pass that copies the rest.
 #include "statements.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
-// Characters that a statement's values are made of, besides letters and
-// digits. Anything else separates two values.
-bool isValueChar(QChar c)
+bool isBlank(QChar c)
 {
-    switch (c.unicode()) {
-    case '.': case '/': case '_': case '\\': case '"': case '\'':
-    case '=': case '$': case '-': case '(': case ')': case ':':
-    case '+': case ',': case '~': case '{': case '}': case '@':
-        return true;
-    default:
-        return c.isLetter() || c.isDigit();
-    }
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-// The word being read while looking for a statement's keyword. It is only
-// ever compared with the key ("does the key begin with it", "is it the
-// key"), so it is kept as the length of the key prefix it spells, or as
-// "strayed" once it stopped being one; no characters are copied.
-class KeyWord
+bool isNameChar(QChar c)
 {
-public:
-    explicit KeyWord(const QString &key) : key_(key) {}
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
-    void clear()
-    {
-        length_ = 0;
-        strayed_ = false;
-    }
-    void append(QChar c)
-    {
-        if (!strayed_ && length_ < key_.size() && key_.at(length_) == c)
-            ++length_;
-        else
-            strayed_ = true;
-    }
-    // An empty word counts as a beginning of every key.
-    bool beginsKey() const { return !strayed_; }
-    bool strayed() const { return strayed_; }
-    bool isKey() const { return !strayed_ && length_ == key_.size(); }
-
-private:
-    const QString &key_;
-    qsizetype length_ = 0;
-    bool strayed_ = false;
+// One line of the text, without its line end.
+struct Line
+{
+    qsizetype begin = 0;
+    qsizetype contentEnd = 0; // where its comment begins, or textEnd
+    qsizetype textEnd = 0;
+    qsizetype next = 0; // past its line end
 };
 
-// The characters that phase 1 treats other than by appending them to the
-// word: line joiner, line end, blanks, comment and braces.
-bool isWordBreak(QChar c)
+Line readLine(const QString &text, qsizetype pos)
 {
-    constexpr quint64 low = (quint64(1) << '\t') | (quint64(1) << '\n') | (quint64(1) << ' ')
-                            | (quint64(1) << '#');
-    constexpr quint64 high = (quint64(1) << ('\\' - 64)) | (quint64(1) << ('{' - 64))
-                             | (quint64(1) << ('}' - 64));
-    const char16_t u = c.unicode();
-    if (u < 64)
-        return (low >> u) & 1;
-    if (u < 128)
-        return (high >> (u - 64)) & 1;
-    return false;
+    Line line;
+    line.begin = pos;
+    qsizetype newline = text.indexOf(QLatin1Char('\n'), pos);
+    if (newline < 0)
+        newline = text.size();
+    line.next = newline < text.size() ? newline + 1 : newline;
+    line.textEnd = newline;
+    // A '\r' at the very end is a "\r\n" whose '\n' is missing: the writer
+    // puts a line end after the last value, which would make it one.
+    if (newline > pos && text.at(newline - 1) == QLatin1Char('\r'))
+        --line.textEnd;
+    const qsizetype hash = text.indexOf(QLatin1Char('#'), pos);
+    line.contentEnd = hash >= 0 && hash < line.textEnd ? hash : line.textEnd;
+    return line;
 }
 
-// The index of the last character before the first word break after i, or
-// of the text's last character: the end of a word that has left every key.
-qsizetype wordEnd(const QChar *text, qsizetype i, qsizetype size)
+// The index of the last non-blank character of [from, to), or -1.
+qsizetype lastNonBlank(const QString &text, qsizetype from, qsizetype to)
 {
-#if defined(__SSE2__)
-    // Eight characters at a time while none of them is a break.
-    const __m128i tab = _mm_set1_epi16('\t'), lineEnd = _mm_set1_epi16('\n');
-    const __m128i blank = _mm_set1_epi16(' '), hash = _mm_set1_epi16('#');
-    const __m128i joiner = _mm_set1_epi16('\\'), open = _mm_set1_epi16('{');
-    const __m128i close = _mm_set1_epi16('}');
-    while (size - (i + 1) >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + 1));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, lineEnd)),
-                         _mm_or_si128(_mm_cmpeq_epi16(v, blank), _mm_cmpeq_epi16(v, hash))),
-            _mm_or_si128(_mm_cmpeq_epi16(v, joiner),
-                         _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close))));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask)
-            return i + qCountTrailingZeroBits(uint(mask)) / 2;
-        i += 8;
+    while (to > from && isBlank(text.at(to - 1)))
+        --to;
+    return to > from ? to - 1 : -1;
+}
+
+bool onlyBlanks(const QString &text, qsizetype from, qsizetype to)
+{
+    return lastNonBlank(text, from, to) < 0;
+}
+
+// A logical line: a line and the lines its trailing backslashes join to it.
+// Lines holding only a comment inside it are passed over, as the build tool
+// does; an empty or blank line ends it.
+struct LogicalLine
+{
+    QString joined; // the content of its lines, joiners replaced by blanks
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QStringList comments;
+    QString lineEnd;
+};
+
+LogicalLine readLogicalLine(const QString &text, qsizetype pos)
+{
+    LogicalLine logical;
+    logical.begin = pos;
+    QStringList pending; // comment lines not yet followed by a joined line
+    Line line = readLine(text, pos);
+    for (;;) {
+        const qsizetype last = lastNonBlank(text, line.begin, line.contentEnd);
+        const bool continued = last >= 0 && text.at(last) == QLatin1Char('\\');
+        const qsizetype contentEnd = continued ? last : line.contentEnd;
+        if (!logical.joined.isEmpty() || line.begin != logical.begin)
+            logical.joined += QLatin1Char(' ');
+        logical.joined += QStringView(text).mid(line.begin, contentEnd - line.begin);
+        logical.comments += pending;
+        pending.clear();
+        if (line.contentEnd < line.textEnd)
+            logical.comments.append(text.mid(line.contentEnd, line.textEnd - line.contentEnd));
+        logical.end = line.next;
+        logical.lineEnd = text.mid(line.textEnd, line.next - line.textEnd);
+        if (!continued)
+            return logical;
+        // The next line that is not only a comment.
+        qsizetype p = line.next;
+        for (;;) {
+            if (p >= text.size())
+                return logical;
+            const Line candidate = readLine(text, p);
+            if (onlyBlanks(text, candidate.begin, candidate.textEnd))
+                return logical;
+            if (onlyBlanks(text, candidate.begin, candidate.contentEnd)) {
+                pending.append(
+                    text.mid(candidate.contentEnd, candidate.textEnd - candidate.contentEnd));
+                p = candidate.next;
+                continue;
+            }
+            line = candidate;
+            break;
+        }
     }
-#endif
-    while (i + 1 < size && !isWordBreak(text[i + 1]))
+}
+
+// The variable name at i in s, or an empty view.
+QStringView nameAt(QStringView s, qsizetype i)
+{
+    qsizetype j = i;
+    while (j < s.size() && isNameChar(s.at(j)))
+        ++j;
+    return s.mid(i, j - i);
+}
+
+qsizetype skipBlanks(QStringView s, qsizetype i)
+{
+    while (i < s.size() && isBlank(s.at(i)))
         ++i;
     return i;
 }
 
-// Phase 1: the index of the last character of the first place, outside
-// braces and comments, where the characters since the last word break spell
-// `key`; -1 if there is none. On a match, *start (if given) is set to where
-// the keyword begins, blanks inside it included.
-qsizetype findKeyword(const QString &contents, const QString &key, int *start)
+// The operator at i, with its length in *length; false when there is none.
+bool operatorAt(QStringView s, qsizetype i, ProjectStatement::Operator *op, qsizetype *length)
 {
-    const QChar *text = contents.constData();
-    const qsizetype size = contents.size();
-    KeyWord word(key);
-    qsizetype depth = 0; // may go negative on a stray '}'
-    // Blanks read since the word last broke. Reset with the word, so that
-    // blanks ending an earlier line never count towards *start.
-    qsizetype blanks = 0;
-    auto breakWord = [&] {
-        word.clear();
-        blanks = 0;
-    };
+    if (i >= s.size())
+        return false;
+    if (s.at(i) == QLatin1Char('=')) {
+        *op = ProjectStatement::Assign;
+        *length = 1;
+        return true;
+    }
+    if (i + 1 >= s.size() || s.at(i + 1) != QLatin1Char('='))
+        return false;
+    switch (s.at(i).unicode()) {
+    case '+':
+        *op = ProjectStatement::Append;
+        break;
+    case '-':
+        *op = ProjectStatement::Remove;
+        break;
+    case '*':
+        *op = ProjectStatement::Unique;
+        break;
+    case '~':
+        *op = ProjectStatement::Replace;
+        break;
+    default:
+        return false;
+    }
+    *length = 2;
+    return true;
+}
 
-    for (qsizetype i = 0; i < size; ++i) {
-        switch (text[i].unicode()) {
-        case '\\':
-        case '\n':
-            breakWord();
-            break;
-        case ' ':
-        case '\t':
-            // Blanks inside a scoped key ("win32 : LIBS") keep the word.
-            if (word.beginsKey())
-                ++blanks;
-            else
-                breakWord();
-            break;
-        case '#': {
-            // A comment leaves the word alone; the line end that closes it
-            // is read next and breaks the word like any other line end.
-            const qsizetype lineEnd = contents.indexOf(QLatin1Char('\n'), i);
-            if (lineEnd < 0)
-                return -1;
-            i = lineEnd - 1;
+bool isPlatformScope(QStringView word)
+{
+    return word == QLatin1String("win32") || word == QLatin1String("unix") ||
+           word == QLatin1String("mac");
+}
+
+// The words of an assignment's value, split at blanks outside quotes and
+// parentheses. *balanced tells whether the values can be written back on
+// one line: every quote and parenthesis closes (one that does not would take
+// in the values written after it) and no value ends in a backslash or '\r'.
+QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
+{
+    QStringList values;
+    qsizetype begin = -1;
+    bool quoted = false;
+    int parens = 0;
+    for (qsizetype i = from; i <= s.size(); ++i) {
+        const bool atEnd = i == s.size();
+        const QChar c = atEnd ? QLatin1Char(' ') : s.at(i);
+        if (!atEnd && quoted) {
+            if (c == QLatin1Char('"'))
+                quoted = false;
             continue;
         }
-        case '{':
-            ++depth;
-            breakWord();
-            break;
-        case '}':
-            --depth;
-            breakWord();
-            break;
-        default:
-            word.append(text[i]);
-            // A word that left the key cannot come back to it before the
-            // next break, so the rest of it is passed over in one go.
-            if (word.strayed()) {
-                i = wordEnd(text, i, size);
-                continue;
-            }
-            break;
-        }
-        if (depth == 0 && word.isKey()) {
-            if (start)
-                *start = static_cast<int>(i - key.size() - blanks + 1);
-            return i;
+        if (!atEnd && c == QLatin1Char('"'))
+            quoted = true;
+        else if (!atEnd && c == QLatin1Char('('))
+            ++parens;
+        else if (!atEnd && c == QLatin1Char(')') && parens > 0)
+            --parens;
+        if (isBlank(c) && (parens == 0 || atEnd)) {
+            if (begin >= 0)
+                values.append(s.mid(begin, i - begin).toString());
+            begin = -1;
+        } else if (begin < 0) {
+            begin = i;
         }
     }
-    return -1;
+    *balanced = !quoted && parens == 0;
+    // Written last on a line, a value ending in a backslash would join the
+    // next line to it, and one ending in '\r' would lose it to the line end.
+    for (const QString &value : qAsConst(values))
+        if (value.endsWith(QLatin1Char('\\')) || value.endsWith(QLatin1Char('\r')))
+            *balanced = false;
+    return values;
 }
 
-// True when only blanks stand between index `from` and the next line end.
-bool onlyBlanksToLineEnd(const QChar *text, qsizetype from, qsizetype size)
+// What a line says about braces and names: the depth after it, and whether
+// it tests a condition other than a platform scope (which may depend on
+// CONFIG). onWord(word, reference) sees every name: a reference is a name in
+// a condition, or in a value after "$$" or inside parentheses. onAssign sees
+// the variable of each assignment. Inside quotes, parentheses and "$${...}"
+// braces are text; after an assignment operator an opening brace is text and
+// a closing one ends the block.
+struct LineScan
 {
-    while (from < size && (text[from] == QLatin1Char(' ') || text[from] == QLatin1Char('\t')))
-        ++from;
-    return from < size && text[from] == QLatin1Char('\n');
-}
-
-// Phase 1 for several keys at once: for each key, what findKeyword(contents,
-// key, nullptr) returns. Only the word differs from key to key; the braces,
-// comments and position are shared. A key's word is the length of the key
-// it spells, with its bit in `active` while it spells one; the text is passed
-// over in one go wherever no key is active. More keys than the masks hold
-// are looked for one by one.
-QList<qsizetype> findKeywords(const QString &contents, const QStringList &keys)
-{
-    QList<qsizetype> found(keys.size(), -1);
-    constexpr qsizetype kMaxKeys = 64;
-    if (keys.size() > kMaxKeys) {
-        for (qsizetype k = 0; k < keys.size(); ++k)
-            if (!keys.at(k).isEmpty())
-                found[k] = findKeyword(contents, keys.at(k), nullptr);
-        return found;
-    }
-
-    const QChar *text = contents.constData();
-    const qsizetype size = contents.size();
-    qsizetype length[kMaxKeys] = {};
-    quint64 open = 0; // the keys not found yet
-    for (qsizetype k = 0; k < keys.size(); ++k)
-        if (!keys.at(k).isEmpty())
-            open |= quint64(1) << k;
-    quint64 active = open; // the open keys whose word has not strayed
-    // Keys whose word was cleared since their last character: their length
-    // is zero, set when the next character is read, so that a line end
-    // costs the same however many keys there are.
-    quint64 cleared = 0;
-    auto restart = [&](quint64 which) {
-        cleared |= which;
-        active |= which;
-    };
     qsizetype depth = 0;
+    bool depthChanged = false;
+    bool configCondition = false;
+    // It includes another file, which may set any variable.
+    bool includes = false;
+};
 
-    for (qsizetype i = 0; i < size && open; ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case '{':
-            ++depth;
-            restart(open);
-            continue;
-        case '}':
-            --depth;
-            restart(open);
-            continue;
-        case '\\':
-        case '\n':
-            restart(open);
-            continue;
-        case ' ':
-        case '\t':
-            // Blanks keep a word that still spells its key and break the others.
-            restart(open & ~active);
-            continue;
-        case '#': {
-            const qsizetype lineEnd = contents.indexOf(QLatin1Char('\n'), i);
-            if (lineEnd < 0)
-                return found;
-            i = lineEnd - 1;
+template <class OnWord, class OnAssign>
+LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord onWord,
+                  OnAssign onAssign)
+{
+    LineScan scan;
+    bool value = false;
+    bool quoted = false;
+    int parens = 0;
+    QStringView lastWord;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (i >= valueFrom && valueFrom >= 0 && !value && i == valueFrom)
+            value = true;
+        const QChar c = s.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"'))
+                quoted = false;
             continue;
         }
+        if (isNameChar(c)) {
+            const QStringView word = nameAt(s, i);
+            const bool dollars =
+                i >= 2 && s.at(i - 1) == QLatin1Char('$') && s.at(i - 2) == QLatin1Char('$');
+            onWord(word, !value || dollars || parens > 0);
+            if (!value && parens == 0) {
+                lastWord = word;
+                const qsizetype after = skipBlanks(s, i + word.size());
+                const bool condition = after < s.size() && (s.at(after) == QLatin1Char(':') ||
+                                                            s.at(after) == QLatin1Char('{') ||
+                                                            s.at(after) == QLatin1Char('|'));
+                const bool negated = i > 0 && s.at(i - 1) == QLatin1Char('!');
+                if ((condition || negated) && !isPlatformScope(word) &&
+                    word != QLatin1String("else"))
+                    scan.configCondition = true;
+                if (after < s.size() && s.at(after) == QLatin1Char('(') &&
+                    (word == QLatin1String("include") || word == QLatin1String("load")))
+                    scan.includes = true;
+            }
+            i += word.size() - 1;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '"':
+            quoted = true;
+            break;
+        case '$':
+            if (i + 2 < s.size() && s.at(i + 1) == QLatin1Char('$') &&
+                s.at(i + 2) == QLatin1Char('{')) {
+                const qsizetype close = s.indexOf(QLatin1Char('}'), i + 3);
+                if (close > 0) {
+                    for (qsizetype w = i + 3; w < close; ++w)
+                        if (isNameChar(s.at(w))) {
+                            const QStringView word = nameAt(s, w);
+                            onWord(word, true);
+                            w += word.size() - 1;
+                        }
+                    i = close;
+                }
+            }
+            break;
+        case '(':
+            ++parens;
+            break;
+        case ')':
+            if (parens > 0)
+                --parens;
+            break;
+        case '{':
+            if (parens == 0 && !value) {
+                ++depth;
+                scan.depthChanged = true;
+            }
+            break;
+        case '}':
+            if (parens == 0) {
+                --depth;
+                scan.depthChanged = true;
+                value = false;
+                lastWord = QStringView();
+            }
+            break;
+        case '=':
+            if (parens == 0 && !value) {
+                value = true;
+                if (!lastWord.isEmpty())
+                    onAssign(lastWord);
+            }
+            break;
         default:
             break;
         }
-        for (quint64 m = active; m; m &= m - 1) {
-            const int k = qCountTrailingZeroBits(m);
-            const QString &key = keys.at(k);
-            if (cleared & (quint64(1) << k)) {
-                length[k] = 0;
-                cleared &= ~(quint64(1) << k);
+    }
+    scan.depth = depth;
+    return scan;
+}
+
+// The group a variable's ownership is decided in.
+QString groupOf(const QString &variable)
+{
+    if (variable == QLatin1String("INTERFACES"))
+        return QStringLiteral("FORMS");
+    return variable;
+}
+
+int scopeRank(const QString &scope)
+{
+    if (scope.isEmpty())
+        return 0;
+    if (scope == QLatin1String("win32"))
+        return 1;
+    if (scope == QLatin1String("unix"))
+        return 2;
+    return 3;
+}
+
+// What one variable has owned so far.
+struct Ownership
+{
+    int maxRank = -1;
+    bool seen[4] = {false, false, false, false};
+};
+
+} // namespace
+
+ProjectStatements::ProjectStatements(const QString &text, const QStringList &variables,
+                                     const QStringList &singleValued,
+                                     const QStringList &scopedAppendOnly)
+    : text_(text)
+{
+    QHash<QString, Ownership> ownership; // by variable
+    QSet<QString> stopped;               // groups that own nothing more
+    QSet<QString> groups;
+    // The variables of a group are all followed, whichever were asked for:
+    // what one owns depends on the others.
+    QStringList followed = variables;
+    if (variables.contains(QStringLiteral("FORMS")) ||
+        variables.contains(QStringLiteral("INTERFACES")))
+        followed += {QStringLiteral("FORMS"), QStringLiteral("INTERFACES")};
+    for (const QString &v : qAsConst(followed)) {
+        if (v.isEmpty())
+            continue;
+        owned_.insert(v, {});
+        ownership.insert(v, Ownership());
+        groups.insert(groupOf(v));
+    }
+    const QSet<QString> single(singleValued.cbegin(), singleValued.cend());
+    const QSet<QString> appendOnly(scopedAppendOnly.cbegin(), scopedAppendOnly.cend());
+    const bool watchConfig = groups.contains(QStringLiteral("CONFIG"));
+    QSet<QString> assigned; // every variable some line assigned so far
+
+    qsizetype depth = 0;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        LogicalLine line = readLogicalLine(text, pos);
+        pos = line.end;
+        const QStringView s(line.joined);
+
+        // A candidate statement: [scope ':'] variable operator values.
+        ProjectStatement st;
+        qsizetype valueFrom = -1;
+        if (depth == 0) {
+            const qsizetype i = skipBlanks(s, 0);
+            QStringView first = nameAt(s, i);
+            qsizetype k = skipBlanks(s, i + first.size());
+            QStringView variable = first;
+            QStringView scope;
+            if (!first.isEmpty() && k < s.size() && s.at(k) == QLatin1Char(':') &&
+                isPlatformScope(first)) {
+                scope = first;
+                const qsizetype v = skipBlanks(s, k + 1);
+                variable = nameAt(s, v);
+                k = skipBlanks(s, v + variable.size());
             }
-            if (length[k] < key.size() && key.at(length[k]) == c) {
-                // A key is only ever completed by a character of its own, so
-                // this is the one place where one can be found.
-                if (++length[k] == key.size() && depth == 0) {
-                    found[k] = i;
-                    open &= ~(quint64(1) << k);
-                    active &= ~(quint64(1) << k);
-                }
-            } else {
-                active &= ~(quint64(1) << k);
+            qsizetype opLength = 0;
+            if (!variable.isEmpty() && operatorAt(s, k, &st.op, &opLength)) {
+                st.scope = scope.toString();
+                st.variable = variable.toString();
+                st.keyword = line.begin + i;
+                valueFrom = k + opLength;
             }
         }
-        if (!active)
-            i = wordEnd(text, i, size);
+
+        QSet<QString> touched;
+        // Whether the values read a variable that an earlier line assigned:
+        // moved to the top, they would read it before that line.
+        bool readsAssigned = false;
+        QStringList assignedHere;
+        const LineScan scan = scanLine(
+            s, depth, valueFrom,
+            [&](QStringView word, bool reference) {
+                if (!reference)
+                    return;
+                const QString name = word.toString();
+                if (ownership.contains(name) || groups.contains(name))
+                    touched.insert(groupOf(name));
+                if (valueFrom >= 0 && word.data() >= s.data() + valueFrom &&
+                    (assigned.contains(name) || groupOf(name) == groupOf(st.variable)))
+                    readsAssigned = true;
+            },
+            [&](QStringView word) { assignedHere.append(word.toString()); });
+        depth = scan.depth;
+        for (const QString &name : qAsConst(assignedHere))
+            assigned.insert(name);
+
+        bool own = false;
+        if (valueFrom >= 0 && !scan.depthChanged) {
+            auto it = ownership.find(st.variable);
+            const QString group = groupOf(st.variable);
+            if (it != ownership.end() && !stopped.contains(group)) {
+                Ownership &o = *it;
+                const int rank = scopeRank(st.scope);
+                const bool representable =
+                    (st.op == ProjectStatement::Assign || st.op == ProjectStatement::Append) &&
+                    // File lists are written unscoped after their scoped
+                    // statements: only their order differs then.
+                    (rank >= o.maxRank ||
+                     (appendOnly.contains(st.variable) && st.op == ProjectStatement::Append)) &&
+                    !(o.seen[rank] && st.op == ProjectStatement::Assign) &&
+                    (!single.contains(st.variable) ||
+                     (rank == 0 && st.op == ProjectStatement::Assign)) &&
+                    !(rank > 0 && st.op == ProjectStatement::Assign &&
+                      appendOnly.contains(st.variable));
+                touched.remove(group);
+                bool balanced = false;
+                st.values = splitValues(s, valueFrom, &balanced);
+                // An empty list is never written back, so owning one would
+                // bring the next statement of its scope to the top on the
+                // next save; single-valued keywords are always written.
+                const bool writable =
+                    balanced && (!st.values.isEmpty() || single.contains(st.variable));
+                if (representable && writable && !readsAssigned) {
+                    own = true;
+                    o.maxRank = std::max(o.maxRank, rank);
+                    o.seen[rank] = true;
+                    st.begin = line.begin;
+                    st.end = line.end;
+                    st.comments = line.comments;
+                    st.lineEnd = line.lineEnd;
+                    owned_[st.variable].append(st);
+                } else {
+                    touched.insert(group);
+                }
+            }
+        }
+        if (!own) {
+            for (const QString &g : qAsConst(touched))
+                stopped.insert(g);
+            if (watchConfig && scan.configCondition)
+                stopped.insert(QStringLiteral("CONFIG"));
+            if (scan.includes)
+                stopped = groups;
+        }
+    }
+}
+
+QList<ProjectStatement> ProjectStatements::owned(const QString &variable) const
+{
+    return owned_.value(variable);
+}
+
+bool ProjectStatements::values(const QString &variable, const QString &scope, QStringList *values,
+                               bool *assigned) const
+{
+    bool found = false;
+    values->clear();
+    const auto it = owned_.constFind(variable);
+    if (it == owned_.constEnd())
+        return false;
+    for (const ProjectStatement &st : *it) {
+        if (st.scope != scope)
+            continue;
+        if (!found && assigned)
+            *assigned = st.op == ProjectStatement::Assign;
+        found = true;
+        *values += st.values;
     }
     return found;
 }
 
-// Phase 2: the values of the statement whose keyword ends at `from`. Values
-// start after the first '=' and end at the first line end whose last
-// non-blank character is not a backslash. That is the rule remove_statement
-// cuts by: were a backslash with blanks after it to end the values here, the
-// names on the next lines would be cut with the statement yet never read, and
-// the next save would lose them. A value is always one run of value
-// characters, so it is taken from the text as a whole instead of char by char.
-QStringList collectValues(const QString &contents, qsizetype from)
+QString ProjectStatements::keptText(const QStringList &variables) const
 {
-    QStringList values;
-    const qsizetype assign = contents.indexOf(QLatin1Char('='), from);
-    if (assign < 0)
-        return values;
-
-    const QChar *text = contents.constData();
-    const qsizetype size = contents.size();
-    qsizetype valueBegin = -1; // -1: no value in progress
-    qsizetype valueEnd = -1;
-    auto closeValue = [&] {
-        if (valueBegin < 0)
-            return;
-        const qsizetype length = valueEnd - valueBegin;
-        // A backslash standing alone is a line joiner that missed its line end.
-        if (!(length == 1 && text[valueBegin] == QLatin1Char('\\')))
-            values.append(contents.mid(valueBegin, length));
-        valueBegin = -1;
-    };
-
-    QChar lastNonBlank = QLatin1Char('=');
-    for (qsizetype j = assign + 1; j < size; ++j) {
-        const QChar c = text[j];
-        if (isValueChar(c)) {
-            lastNonBlank = c;
-            // A backslash that ends its line joins lines; it is no part of
-            // any value.
-            if (c == QLatin1Char('\\') && onlyBlanksToLineEnd(text, j + 1, size))
-                continue;
-            if (valueBegin < 0)
-                valueBegin = j;
-            valueEnd = j + 1;
+    QList<const ProjectStatement *> cuts;
+    for (const QString &v : variables) {
+        const auto it = owned_.constFind(v);
+        if (it == owned_.constEnd())
             continue;
-        }
-        closeValue();
-        if (c == QLatin1Char('\n')) {
-            if (lastNonBlank != QLatin1Char('\\'))
-                return values;
-        }
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            lastNonBlank = c;
+        for (const ProjectStatement &st : *it)
+            cuts.append(&st);
     }
-    // A last line without a line end still holds values: dropping them would
-    // lose them on the next save, which rewrites the statement.
-    closeValue();
-    return values;
+    std::sort(cuts.begin(), cuts.end(), [](const ProjectStatement *a, const ProjectStatement *b) {
+        return a->begin < b->begin;
+    });
+    QString kept;
+    kept.reserve(text_.size());
+    qsizetype from = 0;
+    for (const ProjectStatement *st : qAsConst(cuts)) {
+        if (st->begin < from)
+            continue; // the same statement asked for twice
+        kept += QStringView(text_).mid(from, st->begin - from);
+        const QString lineEnd =
+            st->lineEnd.endsWith(QLatin1Char('\n')) ? st->lineEnd : st->lineEnd + QLatin1Char('\n');
+        for (const QString &comment : st->comments)
+            kept += comment + lineEnd;
+        from = st->end;
+    }
+    kept += QStringView(text_).mid(from);
+    return kept;
 }
 
-bool isPartLead(QChar c)
-{
-    switch (c.unicode()) {
-    case ' ': case '\t': case '\n': case '=': case '\\': case '+':
-        return true;
-    default:
-        return false;
-    }
-}
+namespace {
 
-// The index just past the statement that starts at `pos`: past the line end
-// that closes it, or the text's size. A line end continues the statement
-// when the last non-blank character before it is a backslash.
-qsizetype statementEnd(const QString &contents, qsizetype pos)
+void splitKey(const QString &key, QString *scope, QString *variable)
 {
-    const QChar *text = contents.constData();
-    const qsizetype size = contents.size();
-    bool continued = true;
-    for (qsizetype i = pos; i < size; ++i) {
-        switch (text[i].unicode()) {
-        case '\n':
-            if (!continued)
-                return i + 1;
-            continued = false;
-            break;
-        case '\\':
-            continued = true;
-            break;
-        case ' ':
-        case '\t':
-            break;
-        default:
-            continued = false;
-            break;
-        }
-    }
-    return size;
+    const qsizetype colon = key.indexOf(QLatin1Char(':'));
+    *scope = colon < 0 ? QString() : key.left(colon);
+    *variable = colon < 0 ? key : key.mid(colon + 1);
 }
 
 } // namespace
@@ -367,64 +548,39 @@ QStringList parse_multiline_part(const QString &contents, const QString &key, in
 {
     if (start)
         *start = -1;
-    // An empty key names no statement.
-    if (key.isEmpty())
+    QString scope, variable;
+    splitKey(key, &scope, &variable);
+    if (variable.isEmpty())
         return QStringList();
-    const qsizetype keyEnd = findKeyword(contents, key, start);
-    if (keyEnd < 0)
-        return QStringList();
-    return collectValues(contents, keyEnd);
+    const ProjectStatements index(contents, {variable});
+    QStringList values;
+    for (const ProjectStatement &st : index.owned(variable)) {
+        if (st.scope != scope)
+            continue;
+        if (start && *start < 0)
+            *start = int(st.keyword);
+        values += st.values;
+    }
+    return values;
 }
 
 QList<QStringList> parse_multiline_parts(const QString &contents, const QStringList &keys)
 {
-    const QList<qsizetype> ends = findKeywords(contents, keys);
+    QStringList variables;
+    for (const QString &key : keys) {
+        QString scope, variable;
+        splitKey(key, &scope, &variable);
+        variables.append(variable);
+    }
+    const ProjectStatements index(contents, variables);
     QList<QStringList> values;
     values.reserve(keys.size());
-    for (qsizetype end : ends)
-        values.append(end < 0 ? QStringList() : collectValues(contents, end));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        QString scope, variable;
+        splitKey(keys.at(k), &scope, &variable);
+        QStringList list;
+        index.values(variable, scope, &list);
+        values.append(list);
+    }
     return values;
-}
-
-QString parse_part(const QString &text)
-{
-    const qsizetype size = text.size();
-    qsizetype begin = 0;
-    while (begin < size && isPartLead(text.at(begin)))
-        ++begin;
-    if (begin == size)
-        return QString(QLatin1String(""));
-    qsizetype end = text.indexOf(QLatin1Char('\n'), begin);
-    if (end < 0)
-        end = size;
-    return text.mid(begin, end - begin);
-}
-
-void remove_contents(QString &contents, const QString &text)
-{
-    // An empty literal would "occur" at the start and cut the first line.
-    if (text.isEmpty())
-        return;
-    const qsizetype pos = contents.indexOf(text);
-    if (pos < 0)
-        return;
-    const qsizetype lineEnd = contents.indexOf(QLatin1Char('\n'), pos);
-    contents.remove(pos, lineEnd < 0 ? contents.size() - pos : lineEnd - pos + 1);
-}
-
-void remove_statement(QString &contents, const QString &key)
-{
-    if (key.isEmpty())
-        return;
-    // Only the first occurrence counts, even when it is no statement.
-    const qsizetype pos = contents.indexOf(key);
-    if (pos < 0)
-        return;
-    const qsizetype open = contents.lastIndexOf(QLatin1Char('{'), pos);
-    const qsizetype close = contents.lastIndexOf(QLatin1Char('}'), pos);
-    if (close < open)
-        return;
-    if (pos > 0 && contents.at(pos - 1) != QLatin1Char('\n'))
-        return;
-    contents.remove(pos, statementEnd(contents, pos) - pos);
 }

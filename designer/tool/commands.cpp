@@ -4,6 +4,7 @@
 #include "console.h"
 #include "databaseconnection.h"
 #include "formfile.h"
+#include "jsonstream.h"
 #include "project.h"
 #include "project_p.h"
 #include "projectreport.h"
@@ -11,8 +12,6 @@
 #include "sourcefile.h"
 #include "toolhost.h"
 #include "visibletext.h"
-
-#include <QJsonDocument>
 
 namespace {
 
@@ -58,10 +57,13 @@ QStringList distinct(const QStringList &names)
 
 int showProject(ToolHost &, Project *p, const Invocation &inv)
 {
-    if (inv.flags.contains(QStringLiteral("--json")))
-        printOutBytes(QJsonDocument(projectJson(*p)).toJson(QJsonDocument::Indented));
-    else
-        printOut(projectSummary(*p));
+    if (inv.flags.contains(QStringLiteral("--json"))) {
+        JsonStream json(printOutBytes);
+        writeProjectJson(*p, json);
+        json.finish();
+    } else {
+        writeProjectSummary(*p, printOut);
+    }
     return ExitSuccess;
 }
 

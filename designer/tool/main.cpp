@@ -6,11 +6,35 @@
 
 #include <QApplication>
 
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// Qt notes on standard error that it picked a runtime directory of its own
+// when XDG_RUNTIME_DIR is unset (root shells, cron, CI). The tool keeps
+// nothing there, so that note alone is dropped; every other message,
+// Qt's and the model's, goes where it always goes.
+void dropRuntimeDirectoryNote(QtMsgType type, const QMessageLogContext &context,
+                              const QString &message)
+{
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    qtMessageHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        printOut(QStringLiteral("formproject " FORMPROJECT_VERSION "\n"));
+        return ExitSuccess;
+    }
 
     Invocation invocation;
     QString message;
@@ -27,6 +51,7 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtMessageHandler = qInstallMessageHandler(dropRuntimeDirectoryNote);
     // Qt sees only the program name: a project's arguments are not its
     // options (a form named "-reverse" is a form).
     int qtArgc = 1;

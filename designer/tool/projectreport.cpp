@@ -2,35 +2,37 @@
 
 #include "databaseconnection.h"
 #include "formfile.h"
+#include "jsonstream.h"
 #include "project.h"
 #include "project_p.h"
 #include "projectview.h"
 #include "sourcefile.h"
 
-#include <QJsonArray>
-#include <QJsonValue>
-
 namespace {
 
-QJsonValue text(const QString &s)
+// A member: its key, then its value.
+void member(JsonStream &out, const char *key, const QString &value)
 {
-    return s.isNull() ? QJsonValue() : QJsonValue(s);
+    out.key(QString::fromLatin1(key));
+    out.value(value);
 }
 
-QJsonObject mapJson(const QMap<QString, QString> &map)
+void writeMap(JsonStream &out, const QMap<QString, QString> &map)
 {
-    QJsonObject object;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        object.insert(it.key(), text(it.value()));
-    return object;
+    out.beginObject();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        out.key(it.key());
+        out.value(it.value());
+    }
+    out.endObject();
 }
 
-QJsonArray listJson(const QStringList &list)
+void writeList(JsonStream &out, const QStringList &list)
 {
-    QJsonArray array;
+    out.beginArray();
     for (const QString &s : list)
-        array.append(text(s));
-    return array;
+        out.value(s);
+    out.endArray();
 }
 
 QStringList formNames(const Project &project)
@@ -60,24 +62,27 @@ QStringList imagePaths(Project &project)
     return paths;
 }
 
-QJsonObject connectionJson(const DatabaseConnection &c)
+void writeConnection(JsonStream &out, const DatabaseConnection &c)
 {
-    QJsonArray tables;
+    out.beginObject();
+    member(out, "database", c.databaseName);
+    member(out, "driver", c.driver);
+    member(out, "hostname", c.hostName);
+    member(out, "name", c.name);
+    out.key(QStringLiteral("port"));
+    out.value(c.port);
+    out.key(QStringLiteral("tables"));
+    out.beginArray();
     for (const QString &table : c.tables) {
-        QJsonObject t;
-        t.insert(QStringLiteral("name"), text(table));
-        t.insert(QStringLiteral("fields"), listJson(c.fields.value(table)));
-        tables.append(t);
+        out.beginObject();
+        out.key(QStringLiteral("fields"));
+        writeList(out, c.fields.value(table));
+        member(out, "name", table);
+        out.endObject();
     }
-    QJsonObject object;
-    object.insert(QStringLiteral("name"), text(c.name));
-    object.insert(QStringLiteral("driver"), text(c.driver));
-    object.insert(QStringLiteral("database"), text(c.databaseName));
-    object.insert(QStringLiteral("username"), text(c.userName));
-    object.insert(QStringLiteral("hostname"), text(c.hostName));
-    object.insert(QStringLiteral("port"), c.port);
-    object.insert(QStringLiteral("tables"), tables);
-    return object;
+    out.endArray();
+    member(out, "username", c.userName);
+    out.endObject();
 }
 
 // The scopes in the order the project file lists them, then any others.
@@ -100,51 +105,117 @@ QString line(const QString &label, const QString &value)
     return QStringLiteral("%1 %2\n").arg(label + QLatin1Char(':'), -13).arg(value);
 }
 
-QString listBlock(const QString &title, const QStringList &items)
+// Text handed to a sink in pieces of whole lines, so that a long summary is
+// never held whole, nor converted for output whole.
+class TextOut
 {
-    QString s = QStringLiteral("%1 (%2)%3\n")
-                    .arg(title)
-                    .arg(items.size())
-                    .arg(items.isEmpty() ? QString() : QStringLiteral(":"));
+public:
+    explicit TextOut(const std::function<void(const QString &)> &sink) : sink(sink) {}
+
+    TextOut &operator+=(const QString &s)
+    {
+        text += s;
+        if (text.size() >= pieceSize && text.endsWith(QLatin1Char('\n')))
+            flush();
+        return *this;
+    }
+    TextOut &operator+=(QChar c)
+    {
+        text += c;
+        if (c == QLatin1Char('\n') && text.size() >= pieceSize)
+            flush();
+        return *this;
+    }
+    // indent, the parts and a line end, without a string for the line.
+    void addLine(QLatin1String indent, const QString &item, const QString &rest = QString())
+    {
+        text += indent;
+        text += item;
+        if (rest.size() >= pieceSize) {
+            // Handed over as it is: a string ends on a whole character.
+            flush();
+            sink(rest);
+        } else {
+            text += rest;
+        }
+        *this += QLatin1Char('\n');
+    }
+
+    void flush()
+    {
+        if (text.isEmpty())
+            return;
+        sink(text);
+        text.resize(0);
+    }
+
+private:
+    static constexpr qsizetype pieceSize = 32 * 1024;
+    const std::function<void(const QString &)> &sink;
+    QString text;
+};
+
+// A list's title line, "Forms (2):", for a list of count items.
+void listBlock(TextOut &s, const QString &title, qsizetype count)
+{
+    s += QStringLiteral("%1 (%2)%3\n")
+             .arg(title)
+             .arg(count)
+             .arg(count == 0 ? QString() : QStringLiteral(":"));
+}
+
+void listBlock(TextOut &s, const QString &title, const QStringList &items)
+{
+    listBlock(s, title, items.size());
     for (const QString &item : items)
-        s += QStringLiteral("  ") + item + QLatin1Char('\n');
-    return s;
+        s.addLine(QLatin1String("  "), item);
 }
 
 } // namespace
 
-QJsonObject projectJson(Project &project)
+void writeProjectJson(Project &project, JsonStream &out)
 {
     const ProjectView inspector(project);
-    QJsonObject settings;
-    for (const QString &keyword : ProjectView::settingKeywords())
-        settings.insert(keyword, mapJson(inspector.settings(keyword)));
-    QJsonArray connections;
+    out.beginObject();
+    out.key(QStringLiteral("connections"));
+    out.beginArray();
     const QList<DatabaseConnection *> list = project.databaseConnections();
     for (const DatabaseConnection *c : list)
-        connections.append(connectionJson(*c));
-
-    QJsonObject object;
-    object.insert(QStringLiteral("fileName"), text(project.fileName()));
-    object.insert(QStringLiteral("projectName"), text(project.projectName()));
-    object.insert(QStringLiteral("language"), text(project.language()));
-    object.insert(QStringLiteral("template"), text(project.templte()));
-    object.insert(QStringLiteral("description"), text(project.description()));
-    object.insert(QStringLiteral("databaseFile"), text(project.databaseDescription()));
-    object.insert(QStringLiteral("settings"), settings);
-    object.insert(QStringLiteral("custom"), mapJson(inspector.customSettings()));
-    object.insert(QStringLiteral("forms"), listJson(formNames(project)));
-    object.insert(QStringLiteral("sources"), listJson(sourceNames(project)));
-    object.insert(QStringLiteral("images"), listJson(imagePaths(project)));
-    object.insert(QStringLiteral("connections"), connections);
-    object.insert(QStringLiteral("modified"), inspector.isModified());
-    return object;
+        writeConnection(out, *c);
+    out.endArray();
+    out.key(QStringLiteral("custom"));
+    writeMap(out, inspector.customSettings());
+    member(out, "databaseFile", project.databaseDescription());
+    member(out, "description", project.description());
+    member(out, "fileName", project.fileName());
+    out.key(QStringLiteral("forms"));
+    writeList(out, formNames(project));
+    out.key(QStringLiteral("images"));
+    writeList(out, imagePaths(project));
+    member(out, "language", project.language());
+    out.key(QStringLiteral("modified"));
+    out.value(inspector.isModified());
+    member(out, "projectName", project.projectName());
+    // The keywords in key order, as the members of an object always are.
+    QStringList keywords = ProjectView::settingKeywords();
+    keywords.sort();
+    out.key(QStringLiteral("settings"));
+    out.beginObject();
+    for (const QString &keyword : std::as_const(keywords)) {
+        out.key(keyword);
+        writeMap(out, inspector.settings(keyword));
+    }
+    out.endObject();
+    out.key(QStringLiteral("sources"));
+    writeList(out, sourceNames(project));
+    member(out, "template", project.templte());
+    out.endObject();
 }
 
-QString projectSummary(Project &project)
+void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink)
 {
     const ProjectView inspector(project);
-    QString s;
+    TextOut s(sink);
     s += line(QStringLiteral("Project"), project.projectName());
     s += line(QStringLiteral("File"), project.fileName());
     s += line(QStringLiteral("Language"), orNone(project.language()));
@@ -153,7 +224,9 @@ QString projectSummary(Project &project)
         s += line(QStringLiteral("Description"), project.description());
     s += line(QStringLiteral("DBFILE"), orNone(project.databaseDescription()));
 
-    QStringList settings;
+    // Key and value apart: the unscoped SOURCES and HEADERS of a large
+    // project are long lines, not to be copied into another.
+    QList<QPair<QString, QString>> settings;
     for (const QString &keyword : ProjectView::settingKeywords()) {
         const QMap<QString, QString> map = inspector.settings(keyword);
         for (const QString &scope : scopeOrder(map)) {
@@ -161,21 +234,23 @@ QString projectSummary(Project &project)
             if (value.isEmpty())
                 continue;
             const QString key = statementKey(scope, keyword);
-            settings.append(QStringLiteral("%1 %2").arg(key, -18).arg(value));
+            settings.append({key.leftJustified(18) + QLatin1Char(' '), value});
         }
     }
-    s += listBlock(QStringLiteral("Settings"), settings);
+    listBlock(s, QStringLiteral("Settings"), settings.size());
+    for (const auto &setting : std::as_const(settings))
+        s.addLine(QLatin1String("  "), setting.first, setting.second);
 
     QStringList custom;
     const QMap<QString, QString> customs = inspector.customSettings();
     for (const QString &key : inspector.customSettingKeys())
         custom.append(key + QStringLiteral(" = ") + customs.value(key));
     if (!inspector.customSettingKeys().isEmpty())
-        s += listBlock(QStringLiteral("Custom settings"), custom);
+        listBlock(s, QStringLiteral("Custom settings"), custom);
 
-    s += listBlock(QStringLiteral("Forms"), formNames(project));
-    s += listBlock(QStringLiteral("Source files"), sourceNames(project));
-    s += listBlock(QStringLiteral("Images"), imagePaths(project));
+    listBlock(s, QStringLiteral("Forms"), formNames(project));
+    listBlock(s, QStringLiteral("Source files"), sourceNames(project));
+    listBlock(s, QStringLiteral("Images"), imagePaths(project));
 
     const QList<DatabaseConnection *> list = project.databaseConnections();
     s += QStringLiteral("Connections (%1)%2\n")
@@ -195,7 +270,7 @@ QString projectSummary(Project &project)
             s += QStringLiteral("    ") + table + QStringLiteral(": ") +
                  c->fields.value(table).join(QStringLiteral(", ")) + QLatin1Char('\n');
     }
-    return s;
+    s.flush();
 }
 
 QString catalogSummary(const DatabaseConnection &c)

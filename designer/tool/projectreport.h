@@ -3,17 +3,21 @@
 #ifndef FORMPROJECT_TOOL_PROJECTREPORT_H
 #define FORMPROJECT_TOOL_PROJECTREPORT_H
 
-#include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
 class DatabaseConnection;
+class JsonStream;
 class Project;
 
-// The project as the model holds it. Null strings become JSON null, empty
-// ones "". Not const: paths are made relative through the project.
-QJsonObject projectJson(Project &project);
-// A few lines per part of the project, for reading.
-QString projectSummary(Project &project);
+// Writes the project as the model holds it, as one JSON object whose
+// members are in key order. Null strings become JSON null, empty ones "".
+// Not const: paths are made relative through the project.
+void writeProjectJson(Project &project, JsonStream &out);
+// A few lines per part of the project, for reading, handed to sink in
+// pieces of whole lines.
+void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink);
 // A connection's tables and fields, a line per table.
 QString catalogSummary(const DatabaseConnection &connection);
 

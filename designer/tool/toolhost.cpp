@@ -5,7 +5,6 @@
 #include "metadatabase.h"
 #include "project.h"
 #include "projectview.h"
-#include "sourcefile.h"
 #include "unownedmembers.h"
 
 #include <QFileInfo>
@@ -84,21 +83,14 @@ bool ToolHost::lock(const QString &file)
     return true;
 }
 
+// Member files are read only when their text is wanted (and then only
+// regular ones), so opening a project reads only its connections file.
 bool ToolHost::everyFileRead(Project &p) const
 {
-    bool allRead = true;
-    if (!p.connectionsLoadError().isEmpty()) {
-        printError(QStringLiteral("cannot read the connections file ") + p.connectionsLoadError());
-        allRead = false;
-    }
-    for (SourceFile *sf : ProjectView(p).sourceFiles()) {
-        if (!sf->readError().isEmpty()) {
-            printError(sf->absFileName() + QStringLiteral(": cannot read the source file: ") +
-                       sf->readError());
-            allRead = false;
-        }
-    }
-    return allRead;
+    if (p.connectionsLoadError().isEmpty())
+        return true;
+    printError(QStringLiteral("cannot read the connections file ") + p.connectionsLoadError());
+    return false;
 }
 
 Project *ToolHost::openExisting(const QString &file, Access access)

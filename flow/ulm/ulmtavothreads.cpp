@@ -1,5 +1,6 @@
 // The layer's C threading calls, each forwarded to the Tavo thread library.
 #include "ulmtavothreads.h"
+#include "ulmtavothreads_p.h"
 
 #include "tavo/debug.h"
 #include "tavo/mutex.h"
@@ -26,6 +27,17 @@ namespace {
 
 #define ULM_TAVO_ASSERT(expr, function)                                                            \
     ((expr) ? (void)0 : assertionFailed(__LINE__, function, #expr))
+
+// An assertion whose line is also kept in `marker`, so that the report can
+// be predicted from outside; the build fails when the two part.
+#define ULM_TAVO_ASSERT_MARKED(marker, expr, function)                                             \
+    do {                                                                                           \
+        static_assert((marker) == __LINE__, #marker " must hold the line of its assertion");       \
+        ULM_TAVO_ASSERT(expr, function);                                                           \
+    } while (0)
+
+// The full declaration that the timed wait's report names.
+constexpr char kTimedWaitDeclaration[] = "void ulm_tavo_cond_timed_wait(void*, void*, GTimeVal*)";
 
 Tavo::Mutex *toMutex(void *mutex)
 {
@@ -127,10 +139,12 @@ void ulm_tavo_cond_wait(void *cond, void *mutex)
     toCondition(cond)->wait(*toMutex(mutex));
 }
 
+const int ulm_tavo_timed_wait_assertion_line = __LINE__ + 5;
+
 void ulm_tavo_cond_timed_wait(void * /*cond*/, void * /*mutex*/, GTimeVal * /*endTime*/)
 {
     // The thread library has no timed wait.
-    ULM_TAVO_ASSERT(false, "void ulm_tavo_cond_timed_wait(void*, void*, GTimeVal*)");
+    ULM_TAVO_ASSERT_MARKED(ulm_tavo_timed_wait_assertion_line, false, kTimedWaitDeclaration);
 }
 
 void ulm_tavo_thread_init(void * /*unused*/) {}

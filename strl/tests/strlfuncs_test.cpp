@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -230,6 +235,159 @@ TEST(StrlcpyTest, WholeBufferAroundSinglePassSizes)
         }
     }
 }
+
+// ---- bytes past the result ------------------------------------------------
+
+// The case that runs, for the report of a fault: printed from the signal
+// handler, so it is kept as ready text.
+char currentCase[160];
+
+extern "C" void reportFaultingCase(int sig)
+{
+    const char prefix[] = "fault in ";
+    (void)!write(STDERR_FILENO, prefix, sizeof prefix - 1);
+    (void)!write(STDERR_FILENO, currentCase, strnlen(currentCase, sizeof currentCase));
+    (void)!write(STDERR_FILENO, "\n", 1);
+    std::signal(sig, SIG_DFL);
+}
+
+// Anonymous pages, unmapped at the end of the test.
+class Pages
+{
+public:
+    explicit Pages(size_t bytes) : bytes_(bytes)
+    {
+        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
+    }
+    ~Pages()
+    {
+        if (base_)
+            munmap(base_, bytes_);
+    }
+    Pages(const Pages &) = delete;
+    Pages &operator=(const Pages &) = delete;
+
+    char *base() const { return base_; }
+
+private:
+    size_t bytes_;
+    char *base_;
+};
+
+const size_t kPage = size_t(sysconf(_SC_PAGESIZE));
+constexpr size_t kMaxLength = 200 * 1024;
+// Longer than the old single pass's 32 KiB blocks, whose end it marked.
+constexpr size_t kReadOnlyTail = 64 * 1024;
+
+size_t roundUpToPage(size_t n)
+{
+    return (n + kPage - 1) / kPage * kPage;
+}
+
+// Every length up to 300 (each head skew and vector edge of the first
+// blocks) and the lengths around each larger edge, up to 200 KiB.
+std::vector<size_t> lengthsAroundEdges()
+{
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    const size_t edges[] = {512,   1024,  4096,   8192,   32768,     36864,
+                            65536, 98304, 131072, 163840, kMaxLength};
+    const int deltas[] = {-65, -64, -63, -33, -32, -31, -17, -16, -15, -2, -1, 0,
+                          1,   2,   15,  16,  17,  31,  32,  33,  63,  64, 65};
+    for (const size_t edge : edges) {
+        for (const int delta : deltas) {
+            const size_t n = edge + size_t(delta);
+            if (n <= kMaxLength)
+                lengths.push_back(n);
+        }
+    }
+    return lengths;
+}
+
+// One call of the table below: the destination's result ends where its
+// read-only pages begin, and the source's NUL is the last byte before a
+// page that cannot be read, so a byte written past the result or read past
+// the NUL's page faults.
+struct TailCase
+{
+    const char *name;
+    bool concat;
+    // The size for a source of length n after a prefix of d bytes.
+    size_t (*size)(size_t n, size_t d);
+};
+
+void PrintTo(const TailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadOnlyTail : public ::testing::TestWithParam<TailCase>
+{
+};
+
+TEST_P(ReadOnlyTail, WritesOnlyTheResultAndReadsOnlyTheSourcesPages)
+{
+    const TailCase &c = GetParam();
+    const size_t prefix = c.concat ? 5 : 0; // "abcde" already in dst for strlcat
+    const size_t dstWritable = roundUpToPage(kMaxLength + prefix + 1 + kPage);
+    Pages dstPages(dstWritable + kReadOnlyTail);
+    const size_t srcReadable = roundUpToPage(kMaxLength + 1 + kPage);
+    Pages srcPages(srcReadable + kPage);
+    ASSERT_NE(dstPages.base(), nullptr);
+    ASSERT_NE(srcPages.base(), nullptr);
+    char *const readOnly = dstPages.base() + dstWritable;
+    std::memset(readOnly, 'y', kReadOnlyTail);
+    ASSERT_EQ(mprotect(readOnly, kReadOnlyTail, PROT_READ), 0);
+    char *const unreadable = srcPages.base() + srcReadable;
+    ASSERT_EQ(mprotect(unreadable, kPage, PROT_NONE), 0);
+
+    const auto previous = std::signal(SIGSEGV, reportFaultingCase);
+    std::string expected;
+    for (const size_t n : lengthsAroundEdges()) {
+        char *src = unreadable - (n + 1);
+        for (size_t i = 0; i < n; ++i)
+            src[i] = char('a' + i % 26);
+        src[n] = '\0';
+        const size_t size = c.size(n, prefix);
+        const size_t resultLength = std::min(prefix + n, size - 1);
+        char *dst = readOnly - (resultLength + 1);
+        // Bytes before the result, which must stay as they are.
+        std::memset(dst - 64, 'x', 64);
+        std::memcpy(dst, "abcde", prefix);
+        dst[prefix] = '\0';
+        std::snprintf(currentCase, sizeof currentCase, "%s: n=%zu size=%zu", c.name, n, size);
+
+        const size_t got = c.concat ? strlcat(dst, src, size) : strlcpy(dst, src, size);
+
+        ASSERT_EQ(got, prefix + n) << currentCase;
+        expected.assign("abcde", prefix);
+        expected.append(src, resultLength - prefix);
+        expected.push_back('\0');
+        ASSERT_EQ(std::memcmp(dst, expected.data(), expected.size()), 0) << currentCase;
+        ASSERT_EQ(std::string(dst - 64, 64), std::string(64, 'x'))
+            << currentCase << ": bytes before the result changed";
+    }
+    std::signal(SIGSEGV, previous);
+    EXPECT_EQ(std::string(readOnly, kReadOnlyTail), std::string(kReadOnlyTail, 'y'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadOnlyTail,
+    ::testing::Values(
+        TailCase{"cpy_fits_exactly", false, [](size_t n, size_t) { return n + 1; }},
+        TailCase{"cpy_size_reaches_the_read_only_pages", false,
+                 [](size_t n, size_t) { return n + 1 + kReadOnlyTail; }},
+        TailCase{"cpy_truncates_by_one", false, [](size_t n, size_t) { return n > 0 ? n : 1; }},
+        TailCase{"cpy_truncates_to_half", false, [](size_t n, size_t) { return n / 2 + 1; }},
+        TailCase{"cat_fits_exactly", true, [](size_t n, size_t d) { return d + n + 1; }},
+        TailCase{"cat_size_reaches_the_read_only_pages", true,
+                 [](size_t n, size_t d) { return d + n + 1 + kReadOnlyTail; }},
+        TailCase{"cat_truncates_by_one", true,
+                 [](size_t n, size_t d) { return n > 0 ? d + n : d + 1; }},
+        TailCase{"cat_truncates_to_half", true, [](size_t n, size_t d) { return d + n / 2 + 1; }}),
+    [](const ::testing::TestParamInfo<TailCase> &info) { return std::string(info.param.name); });
 
 TEST(RandomizedTest, AgreesWithModel)
 {

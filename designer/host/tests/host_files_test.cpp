@@ -164,6 +164,37 @@ TEST_F(MainWindowTest, SourceFileReadsAndWritesRelativeToTheProject)
     EXPECT_EQ(readFile(QStringLiteral("src/main.js")), QByteArray("function main() { run(); }\n"));
 }
 
+// A project loads every member; a member reads its file only when its text
+// is first asked for, and keeps what it read.
+TEST_F(MainWindowTest, SourceFileReadsItsTextWhenFirstAsked)
+{
+    Project project(path(QStringLiteral("p.pro")), QStringLiteral("p"));
+    auto *file = new SourceFile(QStringLiteral("src/late.js"), false, &project);
+    writeFile(QStringLiteral("src/late.js"), "written after the member\n");
+    EXPECT_EQ(file->text(), QStringLiteral("written after the member\n"));
+    writeFile(QStringLiteral("src/late.js"), "changed on disk\n");
+    EXPECT_EQ(file->text(), QStringLiteral("written after the member\n"))
+        << "the text was read again";
+
+    // Set before it was ever read, the text is what was set.
+    writeFile(QStringLiteral("src/set.js"), "on disk\n");
+    auto *set = new SourceFile(QStringLiteral("src/set.js"), false, &project);
+    set->setText(QStringLiteral("set\n"));
+    EXPECT_EQ(set->text(), QStringLiteral("set\n"));
+}
+
+// Saving regardless of the modified flag writes the file's own text back,
+// read or not: an unread member must not empty its file.
+TEST_F(MainWindowTest, SourceFileSavedUnreadKeepsItsText)
+{
+    writeFile(QStringLiteral("src/kept.js"), "kept\n");
+    Project project(path(QStringLiteral("p.pro")), QStringLiteral("p"));
+    auto *file = new SourceFile(QStringLiteral("src/kept.js"), false, &project);
+    EXPECT_TRUE(file->save(true));
+    EXPECT_EQ(file->writeCount(), 1);
+    EXPECT_EQ(readFile(QStringLiteral("src/kept.js")), QByteArray("kept\n"));
+}
+
 TEST_F(MainWindowTest, SourceFileSaveFailureKeepsItModified)
 {
     Project project(path(QStringLiteral("p.pro")), QStringLiteral("p"));

@@ -26,9 +26,11 @@ TEST(CppLanguage, SourceKeyOfTellsHeadersFromSources)
         const char *extension;
         const char *key;
     } cases[] = {
-        {"h", "HEADERS"},   {"hpp", "HEADERS"},  {"hh", "HEADERS"},  {"hxx", "HEADERS"},
-        {"h++", "HEADERS"}, {"H", "HEADERS"},    {"cpp", "SOURCES"}, {"cc", "SOURCES"},
-        {"c", "SOURCES"},   {"ui.h", "HEADERS"}, {"", "SOURCES"},    {"hpp.in", "SOURCES"},
+        {"h", "HEADERS"},   {"hpp", "HEADERS"},      {"hh", "HEADERS"},   {"hxx", "HEADERS"},
+        {"h++", "HEADERS"}, {"H", "HEADERS"},        {"cpp", "SOURCES"},  {"cc", "SOURCES"},
+        {"c", "SOURCES"},   {"ui.h", "HEADERS"},     {"", "SOURCES"},     {"hpp.in", "SOURCES"},
+        {"HPP", "HEADERS"}, {"test.HxX", "HEADERS"}, {"hpp.", "SOURCES"}, {"h.cpp", "SOURCES"},
+        {"xh", "SOURCES"},  {"hh.h", "HEADERS"},
     };
     CppLanguage cpp;
     for (const auto &c : cases)

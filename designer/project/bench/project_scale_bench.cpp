@@ -13,11 +13,10 @@
 // The children print "seconds baseline_kb": the timed call and the peak
 // resident size before it (Qt and the host set up), so that the report can
 // give the project's own memory as well as the whole process's.
-#include "formfile.h"
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
-#include "sourcefile.h"
+#include "scale_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,16 +32,13 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr char kQmake[] = "/usr/bin/qmake6";
+using scalebench::QmakeSetup;
 
 double secondsSince(Clock::time_point start)
 {
@@ -108,17 +104,9 @@ int childSave(int argc, char **argv, const QString &file)
 int generate(int argc, char **argv, long n, const QString &file)
 {
     Host host(argc, argv);
-    QFile::remove(file);
-    auto *p = new Project(file);
-    for (long i = 0; i < n; ++i) {
-        new SourceFile(QStringLiteral("src/module%1.cpp").arg(i), false, p);
-        new SourceFile(QStringLiteral("src/module%1.h").arg(i), false, p);
-        new FormFile(QStringLiteral("forms/dialog%1.ui").arg(i), false, p, nullptr);
-    }
-    p->setModified(true);
-    p->save(true);
+    const bool written = scalebench::generateProject(n, file);
     std::fflush(stdout);
-    _exit(QFile::exists(file) ? 0 : 1);
+    _exit(written ? 0 : 1);
 }
 
 // --- The driver ------------------------------------------------------------
@@ -132,119 +120,6 @@ struct Measurement
     long baselineKb = 0;
 };
 
-// Runs argv with standard output into a pipe (or /dev/null), waits for it
-// and returns its peak resident size; -1 when it failed.
-long runChild(const std::vector<std::string> &args, const std::string &workDir, bool captureOut,
-              std::string *out, double *wallSeconds, const std::vector<std::string> *env)
-{
-    int pipeFds[2] = {-1, -1};
-    if (captureOut && pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(captureOut ? pipeFds[1] : null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (!workDir.empty() && chdir(workDir.c_str()) != 0)
-            _exit(126);
-        std::vector<char *> argvv;
-        for (const std::string &a : args)
-            argvv.push_back(const_cast<char *>(a.c_str()));
-        argvv.push_back(nullptr);
-        if (env) {
-            std::vector<char *> envv;
-            for (const std::string &e : *env)
-                envv.push_back(const_cast<char *>(e.c_str()));
-            envv.push_back(nullptr);
-            execve(argvv[0], argvv.data(), envv.data());
-        } else {
-            execv(argvv[0], argvv.data());
-        }
-        _exit(127);
-    }
-    if (captureOut) {
-        close(pipeFds[1]);
-        char buf[256];
-        ssize_t r;
-        while ((r = read(pipeFds[0], buf, sizeof buf)) > 0)
-            out->append(buf, size_t(r));
-        close(pipeFds[0]);
-    }
-    int status = 0;
-    rusage ru{};
-    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-    }
-    *wallSeconds = secondsSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return ru.ru_maxrss;
-}
-
-bool writeText(const QString &path, const QString &text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(text.toUtf8()) >= 0;
-}
-
-// A scratch qmake setup: a mkspec with the compiler's facts given, so that
-// qmake starts no compiler, empty configuration files that end its search
-// of parent directories, and a wrapper that includes the project file.
-struct QmakeSetup
-{
-    QString dir, mkspec, home, bin;
-    bool prepare(const QString &root)
-    {
-        dir = root + QStringLiteral("/qmake");
-        mkspec = dir + QStringLiteral("/mkspec");
-        home = dir + QStringLiteral("/home");
-        bin = dir + QStringLiteral("/bin");
-        for (const QString &d : {mkspec, home, bin})
-            if (!QDir().mkpath(d))
-                return false;
-        return writeText(dir + QStringLiteral("/.qmake.conf"), QString()) &&
-               writeText(dir + QStringLiteral("/.qmake.cache"), QString()) &&
-               writeText(mkspec + QStringLiteral("/qmake.conf"),
-                         QStringLiteral(
-                             "include($$[QT_HOST_DATA/get]/mkspecs/linux-g++/qmake.conf)\n"
-                             "QMAKE_CXX.QT_COMPILER_STDCXX = 201703L\n"
-                             "QMAKE_CXX.QMAKE_GCC_MAJOR_VERSION = 12\n"
-                             "QMAKE_CXX.QMAKE_GCC_MINOR_VERSION = 2\n"
-                             "QMAKE_CXX.QMAKE_GCC_PATCH_VERSION = 0\n"
-                             "QMAKE_CXX.COMPILER_MACROS = QT_COMPILER_STDCXX"
-                             " QMAKE_GCC_MAJOR_VERSION QMAKE_GCC_MINOR_VERSION"
-                             " QMAKE_GCC_PATCH_VERSION\n"
-                             "QMAKE_CXX.INCDIRS = /usr/include\n"
-                             "QMAKE_CXX.LIBDIRS = /usr/lib\n"));
-    }
-    QString wrapperFor(const QString &projectFile, const QString &tag)
-    {
-        const QString wrapper = dir + QStringLiteral("/wrap-") + tag + QStringLiteral(".pro");
-        writeText(wrapper, QStringLiteral("!include(\"%1\"): error(\"cannot include\")\n")
-                               .arg(projectFile));
-        return wrapper;
-    }
-};
-
-std::vector<long> parseSizes(const char *text)
-{
-    std::vector<long> sizes;
-    for (const char *p = text; *p;) {
-        char *end;
-        const long n = std::strtol(p, &end, 10);
-        if (end == p || n < 0)
-            return {};
-        sizes.push_back(n);
-        p = *end == ',' ? end + 1 : end;
-    }
-    return sizes;
-}
-
 int run(const char *self, int argc, char **argv)
 {
     std::vector<long> sizes = {1000, 10000, 100000};
@@ -252,7 +127,7 @@ int run(const char *self, int argc, char **argv)
     std::string outPath = "project_scale.json";
     for (int i = 0; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--sizes"))
-            sizes = parseSizes(argv[i + 1]);
+            sizes = scalebench::parseSizes(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--reps"))
             reps = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--out"))
@@ -268,9 +143,8 @@ int run(const char *self, int argc, char **argv)
         return 2;
     const QString root = scratch.path();
     QmakeSetup qmake;
-    const bool haveQmake = access(kQmake, X_OK) == 0 && qmake.prepare(root);
-    const std::vector<std::string> qmakeEnv = {"HOME=" + qmake.home.toStdString(),
-                                               "PATH=" + qmake.bin.toStdString()};
+    const bool haveQmake = access(scalebench::kQmake, X_OK) == 0 && qmake.prepare(root);
+    const std::vector<std::string> qmakeEnv = qmake.environment();
 
     // The files, each in a directory of its own; N = 0 is the empty project
     // whose qmake run gives qmake's fixed start-up cost.
@@ -281,10 +155,9 @@ int run(const char *self, int argc, char **argv)
         const QString d = root + QStringLiteral("/p%1").arg(n);
         QDir().mkpath(d);
         const QString f = d + QStringLiteral("/scale.pro");
-        std::string ignored;
         double wall;
-        if (runChild({self, "generate", std::to_string(n), f.toStdString()}, "", false, &ignored,
-                     &wall, nullptr) < 0) {
+        if (scalebench::runChild({self, "generate", std::to_string(n), f.toStdString()}, "",
+                                 nullptr, &wall, nullptr, nullptr) < 0) {
             std::fprintf(stderr, "generating the project with N = %ld failed\n", n);
             return 1;
         }
@@ -312,9 +185,8 @@ int run(const char *self, int argc, char **argv)
         if (m.kind == "qmake") {
             const QString wrapper =
                 qmake.wrapperFor(QString::fromStdString(file), QString::number(m.n));
-            m.maxRssKb = runChild({kQmake, "-E", "-norecursive", "-nocache", "-spec",
-                                   qmake.mkspec.toStdString(), wrapper.toStdString()},
-                                  qmake.dir.toStdString(), false, &out, &wall, &qmakeEnv);
+            m.maxRssKb = scalebench::runChild(qmake.command(wrapper), qmake.dir.toStdString(),
+                                              nullptr, &wall, nullptr, &qmakeEnv);
             m.seconds = wall;
         } else {
             // The save rewrites the file: a copy keeps the input the same.
@@ -324,7 +196,8 @@ int run(const char *self, int argc, char **argv)
                 QFile::remove(QString::fromStdString(input));
                 QFile::copy(QString::fromStdString(file), QString::fromStdString(input));
             }
-            m.maxRssKb = runChild({self, m.kind, input}, "", true, &out, &wall, nullptr);
+            m.maxRssKb =
+                scalebench::runChild({self, m.kind, input}, "", &out, &wall, nullptr, nullptr);
             if (std::sscanf(out.c_str(), "%lf %ld", &m.seconds, &m.baselineKb) != 2)
                 m.maxRssKb = -1;
         }

@@ -1,8 +1,8 @@
-// Cost per character of the four statement functions on large project
-// texts. Each text is built so that its function has to go over all of it;
-// the figure at 10 Mi characters against the one at 1 Mi shows whether the
-// cost stays linear. Only the call is timed: the copy that the removal
-// functions edit is made outside the timed region.
+// Cost per character of reading a statement's values and of cutting the
+// owned statements out of large project texts. Each text is built so that
+// the call has to go over all of it; the figure at 10 Mi characters against
+// the one at 1 Mi shows whether the cost stays linear. Only the call is
+// timed: the copy that the cut works on is made outside the timed region.
 //
 // Each function runs "warm" (text left in the caches by the previous round)
 // and "cold" (caches flushed before each call). A 1 Mi text (2 MB) fits the
@@ -31,7 +31,8 @@ void appendFiller(QString &text, qsizetype size)
     for (int n = 0; text.size() < size; ++n) {
         switch (n % 4) {
         case 0:
-            text += QStringLiteral("HEADERS\t+= src/widget%1.h \\\n\tsrc/dialog%1.h \\\n\tsrc/model%1.h\n\n")
+            text += QStringLiteral(
+                        "HEADERS\t+= src/widget%1.h \\\n\tsrc/dialog%1.h \\\n\tsrc/model%1.h\n\n")
                         .arg(n);
             break;
         case 1:
@@ -65,31 +66,6 @@ QString multilineText(qsizetype size)
     text.reserve(size + 256);
     appendFiller(text, size / 2);
     appendFormsStatement(text, size);
-    return text;
-}
-
-// Half leading characters to skip, then one long line.
-QString partText(qsizetype size)
-{
-    QString text;
-    text.reserve(size + 16);
-    while (text.size() < size / 2)
-        text += QStringLiteral(" \t\n=+\\");
-    while (text.size() < size)
-        text += QStringLiteral("value ");
-    text += QLatin1Char('\n');
-    return text;
-}
-
-// The DBFILE line in the middle: the search crosses half the text and the
-// cut moves the other half.
-QString contentsText(qsizetype size)
-{
-    QString text;
-    text.reserve(size + 256);
-    appendFiller(text, size / 2);
-    text += QStringLiteral("DBFILE\t= project.db\n");
-    appendFiller(text, size);
     return text;
 }
 
@@ -136,13 +112,8 @@ void BM_parse_multiline_part(benchmark::State &state, bool cold)
 {
     const QString text = multilineText(state.range(0));
     const QString key = QStringLiteral("FORMS");
-    timeCalls(state, text, cold, [&] { benchmark::DoNotOptimize(parse_multiline_part(text, key)); });
-}
-
-void BM_parse_part(benchmark::State &state, bool cold)
-{
-    const QString text = partText(state.range(0));
-    timeCalls(state, text, cold, [&] { benchmark::DoNotOptimize(parse_part(text)); });
+    timeCalls(state, text, cold,
+              [&] { benchmark::DoNotOptimize(parse_multiline_part(text, key)); });
 }
 
 // The removal functions edit their text: each round works on a private copy
@@ -171,18 +142,13 @@ void timeRemovals(benchmark::State &state, const QString &text, bool cold, Remov
     state.counters["ns_per_char"] = totalNs / double(state.iterations()) / double(text.size());
 }
 
-void BM_remove_contents(benchmark::State &state, bool cold)
-{
-    const QString text = contentsText(state.range(0));
-    const QString literal = QStringLiteral("DBFILE");
-    timeRemovals(state, text, cold, [&](QString &work) { remove_contents(work, literal); });
-}
-
-void BM_remove_statement(benchmark::State &state, bool cold)
+// The kept text without the FORMS statement: one index, one rebuild.
+void BM_kept_text(benchmark::State &state, bool cold)
 {
     const QString text = statementText(state.range(0));
     const QString key = QStringLiteral("FORMS");
-    timeRemovals(state, text, cold, [&](QString &work) { remove_statement(work, key); });
+    timeRemovals(state, text, cold,
+                 [&](QString &work) { work = ProjectStatements(work, {key}).keptText({key}); });
 }
 
 void warm(benchmark::internal::Benchmark *b)
@@ -200,12 +166,8 @@ void cold(benchmark::internal::Benchmark *b)
 
 BENCHMARK_CAPTURE(BM_parse_multiline_part, warm, false)->Apply(warm);
 BENCHMARK_CAPTURE(BM_parse_multiline_part, cold, true)->Apply(cold);
-BENCHMARK_CAPTURE(BM_parse_part, warm, false)->Apply(warm);
-BENCHMARK_CAPTURE(BM_parse_part, cold, true)->Apply(cold);
-BENCHMARK_CAPTURE(BM_remove_contents, warm, false)->Apply(warm);
-BENCHMARK_CAPTURE(BM_remove_contents, cold, true)->Apply(cold);
-BENCHMARK_CAPTURE(BM_remove_statement, warm, false)->Apply(warm);
-BENCHMARK_CAPTURE(BM_remove_statement, cold, true)->Apply(cold);
+BENCHMARK_CAPTURE(BM_kept_text, warm, false)->Apply(warm);
+BENCHMARK_CAPTURE(BM_kept_text, cold, true)->Apply(cold);
 
 } // namespace
 

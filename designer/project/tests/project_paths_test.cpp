@@ -180,7 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("a.ui"), QStringLiteral("a.ui")},
         PathCase{"DummyBelow", proj, true, QStringLiteral("/home/user/proj/forms/main.ui"),
                  QStringLiteral("/home/user/proj/forms/main.ui")},
-        PathCase{"DummyNull", proj, true, QString(), QString()}),
+        PathCase{"DummyNull", proj, true, QString(), QString()},
+        // A project file named relative to the working directory, as the
+        // command-line tool is given one: its directory is absolute all the
+        // same, so relative names stay and absolute ones below it lose it.
+        PathCase{"RelativeProjectRelativeInput", QStringLiteral("sub/p.pro"), false,
+                 QStringLiteral("forms/main.ui"), QStringLiteral("forms/main.ui")},
+        PathCase{"RelativeProjectDotInput", QStringLiteral("sub/p.pro"), false,
+                 QStringLiteral("./a.ui"), QStringLiteral("./a.ui")},
+        PathCase{"RelativeProjectBelow", QStringLiteral("sub/p.pro"), false,
+                 QDir::currentPath() + QStringLiteral("/sub/forms/main.ui"),
+                 QStringLiteral("forms/main.ui")},
+        PathCase{"RelativeProjectTheDirectoryItself", QStringLiteral("sub/p.pro"), false,
+                 QDir::currentPath() + QStringLiteral("/sub"), QLatin1String("")},
+        PathCase{"EmptyInput", proj, false, QLatin1String(""), QLatin1String("")},
+        PathCase{"NullInput", proj, false, QString(), QString()}),
     [](const auto &info) { return std::string(info.param.label); });
 
 class MakeAbsolute : public MainWindowTest, public ::testing::WithParamInterface<PathCase>

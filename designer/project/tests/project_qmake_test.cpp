@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -178,6 +179,126 @@ TEST_F(ProjectQmakeTest, SampleProjectFile)
     expectQmakeAgrees(*p, file);
 }
 
+// Hand-written files keep their meaning through a save: qmake reads the
+// listed variables the same before and after, for every platform, and the
+// second save writes the bytes of the first. The file sits in app/ of the
+// test directory; `after` names a variable computed after the file is
+// included (FORMS and INTERFACES together, a flag that tests CONFIG).
+struct SurvivalCase
+{
+    const char *name;
+    QByteArray text;
+    std::vector<const char *> variables;
+};
+
+void PrintTo(const SurvivalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HandWrittenFile : public ProjectQmakeTest, public testing::WithParamInterface<SurvivalCase>
+{
+protected:
+    // What qmake reads for each platform, through a wrapper that includes
+    // the project file and adds the combined variables.
+    std::vector<QMap<QString, QStringList>> readings(const QString &file,
+                                                     const QStringList &variables)
+    {
+        const QString wrapper = path(QStringLiteral("wrapper.pro"));
+        writeFile(QStringLiteral("wrapper.pro"),
+                  QStringLiteral("include(%1)\nALLFORMS = $$FORMS $$INTERFACES\n"
+                                 "debug: DEBUGGED = yes\n")
+                      .arg(file)
+                      .toUtf8());
+        std::vector<QMap<QString, QStringList>> all;
+        for (QmakePeer::Platform platform :
+             {QmakePeer::Platform::Unix, QmakePeer::Platform::Win32, QmakePeer::Platform::Mac}) {
+            const QmakePeer::Result r = QmakePeer::evaluate(wrapper, variables, platform);
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_TRUE(r.diagnostics.isEmpty()) << r.diagnostics.toStdString();
+            all.push_back(r.values);
+        }
+        return all;
+    }
+
+    QByteArray saveOnce(const QString &file)
+    {
+        std::unique_ptr<Project> p = open(file, QStringLiteral("C++"));
+        MemberReaper reaper(*p);
+        p->setModified(true);
+        p->save(true);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+};
+
+TEST_P(HandWrittenFile, KeepsItsMeaningThroughASave)
+{
+    const SurvivalCase &c = GetParam();
+    ASSERT_TRUE(QDir(path(QString())).mkpath(QStringLiteral("app")));
+    ASSERT_TRUE(QDir(path(QString())).mkpath(QStringLiteral("icons")));
+    writeFile(QStringLiteral("icons/a.png"), QByteArray());
+    writeFile(QStringLiteral("app/part.pri"), "LIBS += -lpart\n");
+    writeFile(QStringLiteral("app/p.pro"), c.text);
+    const QString file = path(QStringLiteral("app/p.pro"));
+    QStringList variables{QStringLiteral("ALLFORMS"), QStringLiteral("DEBUGGED")};
+    for (const char *v : c.variables)
+        variables.append(QLatin1String(v));
+
+    const auto before = readings(file, variables);
+    const QByteArray first = saveOnce(file);
+    const auto after = readings(file, variables);
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        for (const QString &v : variables) {
+            EXPECT_EQ(strs(after[i].value(v)), strs(before[i].value(v)))
+                << v.toStdString() << " on platform " << i << ", saved:\n"
+                << first.toStdString();
+        }
+    }
+    EXPECT_FALSE(first.contains(path(QString()).toUtf8())) << first.toStdString();
+    // Every comment of the hand-written text is still there, byte for byte.
+    for (const QByteArray &line : c.text.split('\n')) {
+        const qsizetype hash = line.indexOf('#');
+        if (hash >= 0) {
+            EXPECT_TRUE(first.contains(line.mid(hash))) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(saveOnce(file).toStdString(), first.toStdString()) << "the second save differs";
+}
+
+const SurvivalCase survivalCases[] = {
+    {"CrlfList", "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\nTEMPLATE = lib\r\n", {"TEMPLATE"}},
+    {"InterfacesAddedLater", "INTERFACES = a.ui\nINTERFACES += b.ui\n", {}},
+    {"BlockBeforeUnscoped", "unix { LIBS += -lm }\nLIBS += -lz\n", {"LIBS"}},
+    {"ImageOutsideTheDirectory", "IMAGES = ../icons/a.png\n", {"IMAGES"}},
+    {"HeadersOfUnknownExtensions",
+     "HEADERS += a.h b.xpm c.bits\nSOURCES += m.cpp\n",
+     {"HEADERS", "SOURCES"}},
+    {"CommentedKeyword",
+     "#TEMPLATE = lib\nTEMPLATE = app\nTRANSLATIONS = a_de.ts \\\n  b_fr.ts\n",
+     {"TEMPLATE", "TRANSLATIONS"}},
+    {"CommentNamingTheLanguage", "# LANGUAGE: see below\nLANGUAGE = C++\n", {"LANGUAGE"}},
+    {"RemoveOperator", "win32:DEFINES -= UNICODE\nDEFINES += UNICODE\n", {"DEFINES"}},
+    {"AssignedConfig", "CONFIG = qt thread\n", {}},
+    {"BlankAfterScopeColon", "win32: DEFINES += /MTd\nDEFINES += A\n", {"DEFINES"}},
+    {"CommentedListEntry", "FORMS = a.ui \\\n#  b.ui \\\nc.ui\nLIBS += -lfoo # note\n", {"LIBS"}},
+    {"LongerAndEmbeddedWords",
+     "FORMS3 = a.ui\nLIBSX = 1\nDEFINES += LIBS X=1\nLIBS += -lm\n",
+     {"FORMS3", "LIBSX", "LIBS", "DEFINES"}},
+    {"StrayBytes", "# caf\xc3\xa9\n# \xff\nTARGET = x\n", {"TARGET"}},
+    {"ReadsAnEarlierVariable", "D = /opt\nLIBS += -L$$D\n", {"LIBS", "D"}},
+    {"ScopedAssignBetweenUnscoped", "LIBS = a\nwin32:LIBS = w\nLIBS += b\n", {"LIBS"}},
+    {"UnixThenMac", "unix:LIBS += u\nmac:LIBS += m\nmac:LIBS = n\n", {"LIBS"}},
+    {"ConditionBeforeConfig", "debug {\n  X = 1\n}\nCONFIG -= debug\nCONFIG += qt\n", {"X"}},
+    {"IncludeBetween", "LIBS += -la\ninclude(part.pri)\nLIBS += -lb\n", {"LIBS"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandWrittenFile, testing::ValuesIn(survivalCases),
+                         [](const testing::TestParamInfo<SurvivalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // The peer itself: it reports what it cannot vouch for instead of handing
 // back values.
 struct PeerCase
@@ -223,7 +344,9 @@ const PeerCase peerCases[] = {
     {"ReplacedConfig", "CONFIG = a b\n", 60000, "replaced CONFIG"},
     {"MissingFile", nullptr, 60000, "before the end of the wrapper project"},
     {"ErrorInTheFile", "error(stop)\n", 60000, "before the end of the wrapper project"},
-    {"TimeLimit", "CONFIG += a\n", 1, "did not finish within 1 ms"},
+    // A loop of many seconds: a limit of a fixed few milliseconds would also
+    // be beaten by a quick qmake on an idle machine.
+    {"TimeLimit", "CONFIG += a\nfor(x, 1..100000000) {\n}\n", 500, "did not finish within 500 ms"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QmakePeerHarness, testing::ValuesIn(peerCases),

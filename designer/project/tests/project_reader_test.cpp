@@ -86,27 +86,29 @@ TEST_P(SingleValuedKeywords, AreReadFromTheFirstOccurrence)
 
 const SingleValueCase singleValueCases[] = {
     {"TemplateAfterTab", "TEMPLATE\t= app\n", "C++", "C++", true, "app", ""},
-    {"NothingTrimmed", "TEMPLATE = lib # note\n", "C++", "C++", true, "lib # note", ""},
+    {"CommentIsNoValue", "TEMPLATE = lib # note\n", "C++", "C++", true, "lib", ""},
     {"ContinuedOntoTheNextLine", "TEMPLATE\t= \\\n\tlib\n", "C++", "C++", true, "lib", ""},
     // The next line is no value of the keyword: an empty template is written
     // as "TEMPLATE\t= " and must read back empty.
     {"EmptyValueBeforeTheNextLine", "TEMPLATE\t= \nLANGUAGE\t= \n\nCONFIG\t+= qt\n", "C++", "",
      false, "", ""},
     {"BareLineEndEndsTheValue", "TEMPLATE\t=\nlib\n", "C++", "C++", true, "", ""},
-    {"CarriageReturnKept", "TEMPLATE = app\r\n", "C++", "C++", true, "app\r", ""},
-    {"KeywordInsideAWord", "MYTEMPLATE = x\nTEMPLATE = y\n", "C++", "C++", true, "x", ""},
-    {"KeywordAtTheEndGivesEmpty", "TEMPLATE", "C++", "C++", true, "", ""},
+    {"CrlfLineEnd", "TEMPLATE = app\r\n", "C++", "C++", true, "app", ""},
+    {"LaterAssignmentStaysHandWritten", "TEMPLATE = app\nTEMPLATE = lib\n", "C++", "C++", true, "app", ""},
+    {"KeywordInsideAWord", "MYTEMPLATE = x\nTEMPLATE = y\n", "C++", "C++", true, "y", ""},
+    {"CommentedKeyword", "#TEMPLATE = lib\nTEMPLATE = app\n", "C++", "C++", true, "app", ""},
+    {"KeywordWithoutOperatorIsNoStatement", "TEMPLATE", "C++", "C++", true, "app", ""},
     {"MissingTemplateKeepsDefault", "SOURCES += a.cpp\n", "C++", "C++", true, "app", ""},
-    {"CommentBeforeLanguage", "# LANGUAGE: see below\nLANGUAGE\t= C++\n", "C++", ": see below",
-     false, "app", ""},
+    {"CommentBeforeLanguage", "# LANGUAGE: see below\nLANGUAGE\t= C++\n", "Pascal", "C++", true,
+     "app", ""},
     {"MissingLanguageKeepsCurrent", "TEMPLATE = app\n", "Pascal", "Pascal", false, "app", ""},
     {"MissingLanguageKeepsCpp", "TEMPLATE = app\n", "C++", "C++", true, "app", ""},
     {"CppExactly", "LANGUAGE = C++\n", "Pascal", "C++", true, "app", ""},
     {"CppInOtherCase", "LANGUAGE = c++\n", "C++", "c++", false, "app", ""},
-    {"CppWithTrailingBlank", "LANGUAGE = C++ \n", "C++", "C++ ", false, "app", ""},
+    {"CppWithTrailingBlank", "LANGUAGE = C++ \n", "Pascal", "C++", true, "app", ""},
     {"DatabaseFile", "DBFILE\t= x.db\n", "C++", "C++", true, "app", "x.db"},
     {"DatabaseFileInAComment", "# no DBFILE yet\nDBFILE = x.db\n", "C++", "C++", true, "app",
-     "yet"},
+     "x.db"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SingleValuedKeywords, testing::ValuesIn(singleValueCases),
@@ -151,7 +153,10 @@ const FormsCase formsCases[] = {
      "FORMS = ../shared/a.ui /abs/b.ui sub/c.ui\n",
      {"../shared/a.ui", "/abs/b.ui", "sub/c.ui"}},
     {"DuplicatesKept", "FORMS = a.ui a.ui\n", {"a.ui", "a.ui"}},
-    {"OnlyTheFirstStatement", "FORMS = a.ui\nFORMS += b.ui\n", {"a.ui"}},
+    {"EveryOwnedStatement", "FORMS = a.ui\nFORMS += b.ui\n", {"a.ui", "b.ui"}},
+    {"InterfacesAddedLater", "INTERFACES = a.ui\nINTERFACES += b.ui\n", {"a.ui", "b.ui"}},
+    {"CommentedEntrySkipped", "FORMS = a.ui \\\n#  b.ui \\\nc.ui\n", {"a.ui", "c.ui"}},
+    {"LongerWordIsNoKeyword", "FORMS3 = a.ui\n", {}},
     {"InsideBracesIgnored", "unix {\n  FORMS = u.ui\n}\n", {}},
     {"ScopedIgnored", "win32:FORMS = w.ui\n", {}},
     {"NoForms", "TEMPLATE = app\n", {}},
@@ -343,7 +348,7 @@ TEST_F(ProjectReaderTest, CustomSettingsAreSingleValuedKeywords)
     MemberReaper reaper(*p);
     EXPECT_EQ(strs(ProjectTestAccess::customSettingKeys(*p)),
               (std::vector<std::string>{"VERSION", "RC_FILE"}));
-    EXPECT_EQ(str(p->customSetting(QStringLiteral("RC_FILE"))), "app.rc # icon");
+    EXPECT_EQ(str(p->customSetting(QStringLiteral("RC_FILE"))), "app.rc");
     EXPECT_FALSE(ProjectTestAccess::customSettings(*p).contains(QStringLiteral("VERSION")))
         << "a key that does not occur gets no entry";
 }

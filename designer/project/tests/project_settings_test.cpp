@@ -262,17 +262,15 @@ const ReadCase readCases[] = {
      {{"(all)", "A"}, {"win32", "W"}, {"unix", "U X"}, {"mac", "M"}}},
     // With blanks around the ':' the scope no longer joins the keyword into
     // one word, so the bare keyword finds the statement too.
-    {"BlanksInsideScope",
-     "win32 : LIBS += a.lib\n",
-     "LIBS",
-     {{"(all)", "a.lib"}, {"win32", "a.lib"}, {"unix", ""}, {"mac", ""}}},
-    {"BraceBlockIgnored",
-     "unix {\n  INCLUDEPATH += /x\n}\n",
-     "INCLUDEPATH",
+    {"BlanksInsideScope", "win32 : LIBS += a.lib\n", "LIBS",
+     {{"(all)", ""}, {"win32", "a.lib"}, {"unix", ""}, {"mac", ""}}},
+    {"BlankAfterScopeColon", "win32: DEFINES += /MTd\n", "DEFINES",
+     {{"(all)", ""}, {"win32", "/MTd"}, {"unix", ""}, {"mac", ""}}},
+    {"RemoveIsNoValue", "win32:DEFINES -= UNICODE\n", "DEFINES",
      {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
-    {"NoStatement",
-     "FORMS = a.ui\n",
-     "SOURCES",
+    {"EveryStatementOfAScope", "LIBS += -la\nLIBS += -lb # note\n", "LIBS",
+     {{"(all)", "-la -lb"}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
+    {"BraceBlockIgnored", "unix {\n  INCLUDEPATH += /x\n}\n", "INCLUDEPATH",
      {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
 };
 
@@ -397,15 +395,16 @@ TEST_P(RemovePlatformSettings, RemovesFirstStatementOfEachScope)
 }
 
 const RemoveCase removeCases[] = {
-    {"ScopedBeforeUnscoped", "win32:LIBS\t+= a.lib\n\nLIBS\t+= -lb\n\n", "LIBS", "\n\n"},
+    // Moved above the scoped one, the unscoped statement would change the
+    // order qmake reads on win32: it stays.
+    {"ScopedBeforeUnscoped", "win32:LIBS\t+= a.lib\n\nLIBS\t+= -lb\n\n", "LIBS",
+     "\nLIBS\t+= -lb\n\n"},
     {"UnscopedBeforeScoped", "LIBS\t+= -lb\n\nwin32:LIBS\t+= a.lib\n\n", "LIBS", "\n\n"},
     {"AllFourScopes",
-     "mac:CONFIG += m\nCONFIG += qt \\\n\tthread\nunix:CONFIG += x11\nwin32:CONFIG += "
-     "console\nFORMS = a.ui\n",
+     "CONFIG += qt \\\n\tthread\nwin32:CONFIG += console\nunix:CONFIG += x11\nmac:CONFIG += m\nFORMS = a.ui\n",
      "CONFIG", "FORMS = a.ui\n"},
-    {"OnlyFirstStatement", "DEFINES += A\nDEFINES += B\n", "DEFINES", "DEFINES += B\n"},
-    {"BraceBlockKept", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS",
-     "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n"},
+    {"EveryStatement", "DEFINES += A\nDEFINES += B\n", "DEFINES", ""},
+    {"BraceBlockKept", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n"},
     {"Absent", "FORMS = a.ui\n", "HEADERS", "FORMS = a.ui\n"},
 };
 

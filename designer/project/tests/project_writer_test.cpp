@@ -14,6 +14,7 @@
 #include "projectaccess.h"
 #include "projectfiles.h"
 #include "projectfilestest.h"
+#include "projectfiletext.h"
 #include "projectsettingsinterface.h"
 #include "scriptlanguage.h"
 #include "sourcefile.h"
@@ -298,7 +299,7 @@ const OldFileCase oldFileCases[] = {
      "IMAGES\t= images/i.png \\\n\timages/j.png\n\nDESTDIR = d\n"},
     {"SingleValuedKeywordsCutToTheLineEnd",
      "# DBFILE moved\nDBFILE\t= x.db\nLANGUAGE = C++ # the language\nDESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++ # the language\n\nDBFILE\t= moved\n# DBFILE\t= x.db\n"
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= x.db\n# DBFILE moved\n# the language\n"
      "DESTDIR = d\n"},
     {"CustomSettingLinesLeave", "RC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nVERSION\t= 1.0 beta\nRC_FILE\t= demo.rc\nTARGET = out\n"},
@@ -307,7 +308,7 @@ const OldFileCase oldFileCases[] = {
      "TEMPLATE\t= app\nLANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\n"
      "DESTDIR = d\n"},
     {"BraceSourcesLiteralCut", "unix {SOURCES+=u.cpp}\nDESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nunix DESTDIR = d\n"},
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nunix {SOURCES+=u.cpp}\nDESTDIR = d\n"},
     {"LeadingLineEndsLeave", "\n\n\nDESTDIR = d\n\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\n\n"},
     {"EmptyOldFileGetsNoBuildBlock", "", "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"},
@@ -345,19 +346,36 @@ TEST_F(ProjectWriterTest, UnmodifiedProjectFileSaveTouchesNothing)
     EXPECT_FALSE(exists(QStringLiteral("demo.pro"))) << "an unmodified project is not rewritten";
 }
 
-TEST_F(ProjectWriterTest, KeptTextInAnotherEncodingKeepsItsLetters)
+// Every byte of the hand-written part comes back as it was, whatever the
+// encoding: UTF-8, Latin-1, a mix of both, bytes that no encoding explains.
+TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
 {
-    // A hand-written comment saved in Latin-1, not valid in the locale's UTF-8.
-    writeFile(QStringLiteral("demo.pro"), "TEMPLATE\t= app\n# caf\xe9 au lait\nTARGET = x\n");
-    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
-    MemberReaper reaper(*p);
-    p->setModified(true);
-    p->save(true);
-
-    const QByteArray saved = readFile(QStringLiteral("demo.pro"));
-    EXPECT_FALSE(saved.contains("\xef\xbf\xbd"))
-        << "a letter was replaced: " << saved.toStdString();
-    EXPECT_TRUE(saved.contains("# caf\xc3\xa9 au lait\nTARGET = x\n")) << saved.toStdString();
+    const struct
+    {
+        const char *name;
+        QByteArray kept;
+    } cases[] = {
+        {"utf8", QByteArray("# caf\xc3\xa9 au lait\nTARGET = x\n")},
+        {"latin1", QByteArray("# caf\xe9 au lait\nTARGET = x\n")},
+        {"one stray byte among utf8", QByteArray("# caf\xc3\xa9\n# \xff\n")},
+        {"truncated and overlong sequences",
+         QByteArray("# \xe2\x82 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80\n")},
+        {"nul and control bytes", QByteArray("# a\0b\x01\n", 8)},
+        {"four-byte utf8", QByteArray("# \xf0\x9f\x99\x82\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("demo.pro"), QByteArray("TEMPLATE\t= app\n") + c.kept);
+        {
+            std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+            MemberReaper reaper(*p);
+            p->setModified(true);
+            p->save(true);
+        }
+        const QByteArray saved = readFile(QStringLiteral("demo.pro"));
+        EXPECT_TRUE(saved.endsWith(c.kept)) << saved.toStdString();
+        EXPECT_TRUE(saved.startsWith("TEMPLATE\t= app\n")) << saved.toStdString();
+    }
 }
 
 TEST_F(ProjectWriterTest, SuccessfulWriteClearsModifiedWithTheSignal)
@@ -499,6 +517,35 @@ TEST_F(ProjectWriterTest, UnencodableNameWarnsAndLeavesTheFileUnchanged)
     new FormFile(QStringLiteral("bad") + QChar(0xD800) + QStringLiteral(".ui"), false, p.get());
     expectSaveFailureWarning(*p);
     EXPECT_EQ(readFile(QStringLiteral("demo.pro")), oldProjectText);
+}
+
+// A long text is encoded and written in slices: a character whose two UTF-16
+// halves fall on both sides of a slice's end is written whole, and a
+// character the encoding cannot hold, however far in, fails the write and
+// leaves the old file.
+TEST_F(ProjectWriterTest, LongTextIsWrittenWholeOrNotAtAll)
+{
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
+    struct Case
+    {
+        const char *label;
+        QString text;
+        bool written;
+    };
+    const Case cases[] = {
+        {"pairAcrossTheFirstSliceEnd", QString(64 * 1024 - 1, QLatin1Char('a')) + smile, true},
+        {"pairsEverywhere", smile.repeated(100 * 1024), true},
+        {"loneHalfFarIn", QString(200 * 1024, QLatin1Char('b')) + QChar(0xD800), false},
+        {"loneHalfAtASliceEnd", QString(64 * 1024 - 1, QLatin1Char('c')) + QChar(0xD800), false},
+    };
+    for (const Case &c : cases) {
+        writeFile(QStringLiteral("long.pro"), oldProjectText);
+        EXPECT_EQ(writeProjectFileText(path(QStringLiteral("long.pro")), c.text), c.written)
+            << c.label;
+        EXPECT_EQ(readFile(QStringLiteral("long.pro")),
+                  c.written ? c.text.toUtf8() : QByteArray(oldProjectText))
+            << c.label;
+    }
 }
 
 // The writer asks whether the file is writable before it replaces it, and

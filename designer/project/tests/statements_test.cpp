@@ -1,6 +1,6 @@
-// The project-file statement functions, case by case, plus a randomized
-// check of remove_statement and parse_multiline_part against a model of
-// texts built from the statement grammar.
+// The statement index case by case: which statements a key owns and what
+// they read, what the kept text is, and that several keys in one index read
+// what one index per key reads.
 #include "statements.h"
 #include "stdstrings.h"
 
@@ -62,49 +62,81 @@ TEST_P(ParseMultilinePart, FindsValuesAndStart)
 const MultilineCase multilineCases[] = {
     {"ContinuedAfterBlank", "FORMS\t= a.ui \\\n\tb.ui\n", "FORMS", {"a.ui", "b.ui"}, 0},
     {"ContinuedAgainstValue", "FORMS\t= a.ui\\\n\tb.ui\n", "FORMS", {"a.ui", "b.ui"}, 0},
-    {"HashInValuesSeparates", "LIBS\t+= -lfoo # note\n", "LIBS", {"-lfoo", "note"}, 0},
-    {"LineEndAfterAssignEnds", "FORMS =\n\ta.ui\n", "FORMS", {}, 0},
-    {"CrlfBackslashDoesNotContinue", "FORMS = a.ui \\\r\n\tb.ui\r\n", "FORMS", {"a.ui"}, 0},
-    {"CarriageReturnSeparates", "LIBS = a\rb\r\n", "LIBS", {"a", "b"}, 0},
-    {"BraceBlockSkipped", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", {"-ly"}, 23},
-    {"WordAmongOtherValues", "DEFINES += LIBS X=1\nLIBS += -lm\n", "LIBS", {"1"}, 11},
-    {"UnscopedSkipsScoped", "win32:LIBS\t+= a.lib\nLIBS\t+= -la\n", "LIBS", {"-la"}, 20},
-    {"ScopedKey", "win32:LIBS\t+= a.lib\nLIBS\t+= -la\n", "win32:LIBS", {"a.lib"}, 0},
-    {"BlanksInsideScopedKey", "x\nwin32 : LIBS += a.lib\n", "win32:LIBS", {"a.lib"}, 2},
+    {"CommentEndsValues", "LIBS\t+= -lfoo # note\n", "LIBS", {"-lfoo"}, 0},
+    // Never written back, an empty list is left as it stands.
+    {"LineEndAfterAssignEnds", "FORMS =\n\ta.ui\n", "FORMS", {}, -1},
+    {"CrlfContinues",
+     "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\n",
+     "FORMS",
+     {"a.ui", "b.ui", "c.ui"},
+     0},
+    {"CrlfNotInValue", "TEMPLATE = app\r\n", "TEMPLATE", {"app"}, 0},
+    {"LoneCarriageReturnIsText", "LIBS = a\rb\n", "LIBS", {"a\rb"}, 0},
+    {"BraceBlockSkipped", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", {}, -1},
+    {"BlockOfOtherVariableSkipped", "unix {\n  A += -lx\n}\nLIBS += -ly\n", "LIBS", {"-ly"}, 20},
+    {"WordAmongOtherValuesIsNoKeyword", "DEFINES += LIBS X=1\nLIBS += -lm\n", "LIBS", {"-lm"}, 20},
+    {"UnscopedSkipsScoped", "LIBS\t+= -la\nwin32:LIBS\t+= a.lib\n", "LIBS", {"-la"}, 0},
+    {"ScopedKey", "LIBS\t+= -la\nwin32:LIBS\t+= a.lib\n", "win32:LIBS", {"a.lib"}, 12},
+    {"BlanksAroundScopeColon", "x\nwin32 : LIBS += a.lib\n", "win32:LIBS", {"a.lib"}, 2},
+    {"BlankAfterScopeColon", "win32: DEFINES += /MTd\n", "win32:DEFINES", {"/MTd"}, 0},
+    {"BlankAfterScopeColonIsNotUnscoped", "win32: DEFINES += /MTd\n", "DEFINES", {}, -1},
+    {"RemoveIsNotOwned", "win32:DEFINES -= UNICODE\n", "win32:DEFINES", {}, -1},
+    {"ComplexScopeNotOwned",
+     "win32:debug:LIBS += a\n!win32:LIBS += b\nwin32-g++:LIBS += c\n",
+     "LIBS",
+     {},
+     -1},
     {"KeyAbsent", "FORMS = a.ui\n", "LIBS", {}, -1},
     {"KeyOnlyInComment", "# LIBS = x\nFORMS = a\n", "LIBS", {}, -1},
+    {"CommentedKeywordBeforeStatement",
+     "#TEMPLATE = lib\nTEMPLATE = app\n",
+     "TEMPLATE",
+     {"app"},
+     16},
     {"KeyOnlyInBraces", "unix {\nLIBS = x\n}\n", "LIBS", {}, -1},
-    {"CommentWithoutLineEnd", "FORMS = a\n# LIBS = x", "LIBS", {}, -1},
     {"StrayCloseBraceHidesRest", "}\nLIBS = x\n", "LIBS", {}, -1},
-    {"KeyIsPrefixOfLongerWord", "LIBSX = a\n", "LIBS", {"a"}, 0},
+    {"LongerWordIsOtherVariable", "FORMS3 = a.ui\nLIBSX = 1\n", "FORMS", {}, -1},
+    {"LongerWordBeforeKey", "LIBSX = 1\nLIBS = x\n", "LIBS", {"x"}, 10},
     {"ValueAtEndOfText", "LIBS = a b", "LIBS", {"a", "b"}, 0},
-    {"LoneBackslashDropped", "LIBS = a \\ b\n", "LIBS", {"a", "b"}, 0},
+    // A value ending in a backslash would join lines where the save writes it.
+    {"LoneBackslashStaysHandWritten", "LIBS = a \\ b\n", "LIBS", {}, -1},
     {"BackslashThenBlanksContinues", "LIBS = a \\  \n\tb\n", "LIBS", {"a", "b"}, 0},
-    {"BackslashAgainstValueThenBlanksContinues",
-     "IMAGES = a.png\\ \t\n\tb.png\n",
-     "IMAGES",
-     {"a.png", "b.png"},
+    {"BackslashThenCommentContinues", "LIBS = a \\ #x\n\tb\n", "LIBS", {"a", "b"}, 0},
+    {"CommentLineInsideListSkipped",
+     "FORMS = a.ui \\\n#  b.ui \\\nc.ui\n",
+     "FORMS",
+     {"a.ui", "c.ui"},
      0},
-    {"BackslashThenCommentDoesNotContinue", "LIBS = a \\ #x\n\tb\n", "LIBS", {"a", "x"}, 0},
+    {"CommentLineWithoutJoinerSkipped",
+     "FORMS = a.ui \\\n# b.ui\nc.ui\n",
+     "FORMS",
+     {"a.ui", "c.ui"},
+     0},
     {"ContinuationOntoEmptyLineEnds", "LIBS = a \\\n\nFORMS = x\n", "LIBS", {"a"}, 0},
+    {"ContinuationOntoBlankLineEnds", "LIBS = a \\\n  \nb\n", "LIBS", {"a"}, 0},
     {"AssignWithoutBlanks", "CONFIG+=qt\n", "CONFIG", {"qt"}, 0},
-    {"TextBeforeAssignIgnored", "LIBS junk\n+= a\n", "LIBS", {"a"}, 0},
-    {"NoAssignAtAll", "LIBS a b\n", "LIBS", {}, 0},
-    {"AllValueCharacters",
-     "V = a.b/c_d\\e\"f'g=h$i-j(k)l:m+n,o~p{q}r@s\n",
-     "V",
-     {"a.b/c_d\\e\"f'g=h$i-j(k)l:m+n,o~p{q}r@s"},
-     0},
-    {"OtherCharactersSeparate", "V = a;b*c!d<e\n", "V", {"a", "b", "c", "d", "e"}, 0},
+    {"TextBeforeAssignIsNoStatement", "LIBS junk\n+= a\n", "LIBS", {}, -1},
+    {"NoAssignAtAll", "LIBS a b\n", "LIBS", {}, -1},
+    {"QuotedValueKeepsBlanks", "DEFINES += \"A=1 2\" B\n", "DEFINES", {"\"A=1 2\"", "B"}, 0},
+    {"FunctionValueKeepsBlanks", "V = $$join(X, \" \") y\n", "V", {"$$join(X, \" \")", "y"}, 0},
     {"NonAsciiLettersAndDigits",
      "V = \xc3\xa4\xe6\x97\xa5\xd9\xa3 x\n",
      "V",
      {"\xc3\xa4\xe6\x97\xa5\xd9\xa3", "x"},
      0},
-    {"CommentLineEndBreaksWord", "FOO#note\nLIBS = x\n", "LIBS", {"x"}, 9},
-    {"WordDoesNotSpanComment", "LIB#note\nS = x\n", "LIBS", {}, -1},
-    {"IndentationCountsInStart", "  LIBS = x\n", "LIBS", {"x"}, 0},
-    {"BlanksOfEarlierLineNotInStart", "A =  \nLIBS = x\n", "LIBS", {"x"}, 6},
+    {"IndentationCountsInStart", "  LIBS = x\n", "LIBS", {"x"}, 2},
+    {"StatementsOfOneScopeJoin", "LIBS = a\nLIBS += b\n", "LIBS", {"a", "b"}, 0},
+    {"LaterAssignIsKept", "LIBS = a\nLIBS = b\n", "LIBS", {"a"}, 0},
+    {"ReadingTheVariableIsKept", "LIBS = a\nLIBS += $$LIBS b\n", "LIBS", {"a"}, 0},
+    {"ReadingAnAssignedVariableIsKept", "D = /opt\nLIBS += -L$$D\n", "LIBS", {}, -1},
+    {"ScopeBeforeUnscopedStopsOwning", "win32:LIBS += w\nLIBS += a\n", "LIBS", {}, -1},
+    {"RemoveBeforeStopsOwning", "LIBS -= x\nLIBS += a\n", "LIBS", {}, -1},
+    {"ConditionBeforeConfigStopsOwning", "debug {\n A = 1\n}\nCONFIG += qt\n", "CONFIG", {}, -1},
+    {"PlatformBlockBeforeConfigKeepsOwning",
+     "unix {\n A = 1\n}\nCONFIG += qt\n",
+     "CONFIG",
+     {"qt"},
+     16},
     {"EmptyKeyFindsNothing", "LIBS = x\n", "", {}, -1},
     {"EmptyText", "", "LIBS", {}, -1},
 };
@@ -120,286 +152,93 @@ TEST(ParseMultilinePartStart, SetToMinusOneBeforeSearching)
 }
 
 // ---------------------------------------------------------------------------
-// parse_part
+// keptText: the text without the owned statements, their comments kept.
 
-struct PartCase
+struct KeptCase
 {
     const char *name;
     const char *text;
-    const char *result;
-};
-
-void PrintTo(const PartCase &c, std::ostream *os)
-{
-    *os << c.name << ": " << quoted(c.text);
-}
-
-class ParsePart : public testing::TestWithParam<PartCase>
-{
-};
-
-TEST_P(ParsePart, TakesRestOfLine)
-{
-    const PartCase &c = GetParam();
-    const QString result = parse_part(QString::fromUtf8(c.text));
-    EXPECT_EQ(result.toStdString(), c.result);
-    EXPECT_FALSE(result.isNull()) << "the result is an empty string, never a null one";
-}
-
-const PartCase partCases[] = {
-    {"CommentKept", "\t= app # main\n", "app # main"},
-    {"LeadingLineEndsSkipped", "\t=\napp\n", "app"},
-    {"AllLeadCharactersSkipped", " \t\n=\\+lib\n", "lib"},
-    {"TrailingBlanksAndCarriageReturnKept", "= lib  \r\nnext\n", "lib  \r"},
-    {"LastLineWithoutLineEnd", "= last", "last"},
-    {"LeadCharactersInsideValueKept", "= a+b = \\c\n", "a+b = \\c"},
-    {"NothingFollows", " += \\\n", ""},
-    {"EmptyText", "", ""},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, ParsePart, testing::ValuesIn(partCases),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-// ---------------------------------------------------------------------------
-// remove_contents and remove_statement
-
-struct RemoveCase
-{
-    const char *name;
-    const char *contents;
     const char *key;
-    const char *result;
+    const char *kept;
 };
 
-void PrintTo(const RemoveCase &c, std::ostream *os)
+void PrintTo(const KeptCase &c, std::ostream *os)
 {
-    *os << c.name << ": key " << quoted(c.key) << " in " << quoted(c.contents);
+    *os << c.name;
 }
 
-class RemoveContents : public testing::TestWithParam<RemoveCase>
+class KeptText : public testing::TestWithParam<KeptCase>
 {
 };
 
-TEST_P(RemoveContents, CutsFromLiteralThroughLineEnd)
+TEST_P(KeptText, CutsOwnedStatementsOnly)
 {
-    const RemoveCase &c = GetParam();
-    QString contents = QString::fromUtf8(c.contents);
-    remove_contents(contents, QString::fromUtf8(c.key));
-    EXPECT_EQ(contents.toStdString(), c.result);
+    const KeptCase &c = GetParam();
+    const QString key = QString::fromUtf8(c.key);
+    const ProjectStatements index(QString::fromUtf8(c.text), {key});
+    EXPECT_EQ(index.keptText({key}).toStdString(), std::string(c.kept))
+        << "text: " << testing::PrintToString(std::string(c.text));
 }
 
-const RemoveCase removeContentsCases[] = {
-    {"MidLineJoinsNextLine", "# old DBFILE x\nA = 1\n", "DBFILE", "# old A = 1\n"},
-    {"WholeLine", "A = 1\nDBFILE\t= x.db\nB = 2\n", "DBFILE", "A = 1\nB = 2\n"},
-    {"FirstOccurrenceOnly", "DBFILE = a\nDBFILE = b\n", "DBFILE", "DBFILE = b\n"},
-    {"NoLineEndFollows", "A = 1\nDBFILE = x", "DBFILE", "A = 1\n"},
-    {"CarriageReturnIsPartOfLine", "DBFILE = x\r\nA\r\n", "DBFILE", "A\r\n"},
-    {"InsideBraces", "unix {SOURCES+=x\n}\n", "{SOURCES+=", "unix }\n"},
-    {"Absent", "A = 1\n", "DBFILE", "A = 1\n"},
-    {"CaseSensitive", "dbfile = x\n", "DBFILE", "dbfile = x\n"},
-    {"EmptyLiteralCutsNothing", "A = 1\nB = 2\n", "", "A = 1\nB = 2\n"},
+const KeptCase keptCases[] = {
+    {"CrlfListCutWhole", "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\nX = 1\r\n", "FORMS",
+     "X = 1\r\n"},
+    {"EveryOwnedStatementCut", "A = 1\nLIBS = a\nB = 2\nLIBS += b\n", "LIBS", "A = 1\nB = 2\n"},
+    {"CommentedKeywordStays", "#TEMPLATE = lib\nTEMPLATE = app\nTRANSLATIONS = a_de.ts \\\n  b\n",
+     "TEMPLATE", "#TEMPLATE = lib\nTRANSLATIONS = a_de.ts \\\n  b\n"},
+    {"TrailingCommentKept", "LIBS += -lfoo # note\n", "LIBS", "# note\n"},
+    {"CommentLineInsideListKept", "FORMS = a.ui \\\n#  b.ui \\\nc.ui\nX\n", "FORMS",
+     "#  b.ui \\\nX\n"},
+    {"CommentLinesAfterListStay", "FORMS = a.ui \\\n# b\n\nX\n", "FORMS", "# b\n\nX\n"},
+    {"OperatorsItCannotWriteStay", "win32:DEFINES -= UNICODE\nDEFINES += A\n", "DEFINES",
+     "win32:DEFINES -= UNICODE\nDEFINES += A\n"},
+    {"LongerWordStays", "FORMS3 = a.ui\nFORMS = b.ui\n", "FORMS", "FORMS3 = a.ui\n"},
+    {"BlocksStay", "unix { LIBS += -lm }\nLIBS += -lz\n", "LIBS",
+     "unix { LIBS += -lm }\nLIBS += -lz\n"},
+    {"LastLineWithoutLineEnd", "X = 1\nLIBS = a", "LIBS", "X = 1\n"},
+    {"NothingOwned", "X = 1\n", "LIBS", "X = 1\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RemoveContents, testing::ValuesIn(removeContentsCases),
+INSTANTIATE_TEST_SUITE_P(Cases, KeptText, testing::ValuesIn(keptCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-class RemoveStatement : public testing::TestWithParam<RemoveCase>
+TEST(ProjectStatementsAssigned, FirstStatementOfEachScopeTells)
 {
-};
-
-TEST_P(RemoveStatement, CutsWholeStatementWhenItStartsALine)
-{
-    const RemoveCase &c = GetParam();
-    QString contents = QString::fromUtf8(c.contents);
-    remove_statement(contents, QString::fromUtf8(c.key));
-    EXPECT_EQ(contents.toStdString(), c.result);
+    const ProjectStatements index(QStringLiteral("CONFIG = qt\nCONFIG += x\nwin32:CONFIG += w\n"),
+                                  {QStringLiteral("CONFIG")});
+    QStringList values;
+    bool assigned = false;
+    ASSERT_TRUE(index.values(QStringLiteral("CONFIG"), QString(), &values, &assigned));
+    EXPECT_EQ(toStd(values), (std::vector<std::string>{"qt", "x"}));
+    EXPECT_TRUE(assigned);
+    ASSERT_TRUE(
+        index.values(QStringLiteral("CONFIG"), QStringLiteral("win32"), &values, &assigned));
+    EXPECT_FALSE(assigned);
+    EXPECT_FALSE(index.values(QStringLiteral("CONFIG"), QStringLiteral("unix"), &values));
 }
 
-const RemoveCase removeStatementCases[] = {
-    {"AtStartOfText", "LIBS += x\nFORMS = a\n", "LIBS", "FORMS = a\n"},
-    {"ContinuationLines", "A\nFORMS\t= a.ui \\\n\tb.ui \\\n\tc.ui\n\nX = 1\n", "FORMS",
-     "A\n\nX = 1\n"},
-    {"BackslashThenBlanksContinues", "LIBS += a \\  \n\tb\nC\n", "LIBS", "C\n"},
-    {"CrlfBackslashDoesNotContinue", "LIBS += a \\\r\n\tb\r\nC\n", "LIBS", "\tb\r\nC\n"},
-    {"ContinuationOntoEmptyLineEnds", "LIBS += a \\\n\nC\n", "LIBS", "C\n"},
-    {"NoLineEndFollows", "A\nLIBS += x", "LIBS", "A\n"},
-    {"EmptyLineAfterStays", "win32:LIBS\t+= a.lib\n\nLIBS\t+= -lb\n\n", "win32:LIBS",
-     "\nLIBS\t+= -lb\n\n"},
-    {"AfterClosedBlock", "unix {\n  A = 1\n}\nLIBS += y\nB\n", "LIBS", "unix {\n  A = 1\n}\nB\n"},
-    {"PrefixOfLongerKeyword", "LIBSX = a\nB\n", "LIBS", "B\n"},
-    {"IndentedStays", "  LIBS += x\n", "LIBS", "  LIBS += x\n"},
-    {"FirstOccurrenceInsideLine", "DEFINES += LIBS\nLIBS += x\n", "LIBS",
-     "DEFINES += LIBS\nLIBS += x\n"},
-    {"FirstOccurrenceScoped", "win32:LIBS\t+= a.lib\nLIBS\t+= -lb\n", "LIBS",
-     "win32:LIBS\t+= a.lib\nLIBS\t+= -lb\n"},
-    {"FirstOccurrenceInComment", "# LIBS below\nLIBS += x\n", "LIBS", "# LIBS below\nLIBS += x\n"},
-    {"InsideOpenBlock", "unix {\nLIBS += x\n}\nLIBS += y\n", "LIBS",
-     "unix {\nLIBS += x\n}\nLIBS += y\n"},
-    {"Absent", "FORMS = a\n", "LIBS", "FORMS = a\n"},
-    {"EmptyKeyCutsNothing", "LIBS += x\n", "", "LIBS += x\n"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, RemoveStatement, testing::ValuesIn(removeStatementCases),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-// ---------------------------------------------------------------------------
-// Randomized: texts built from the statement grammar, with a model of what
-// each item of the text is.
-
-struct Item
+TEST(ProjectStatementsSingleValued, OwnsUnscopedAssignmentsOnly)
 {
-    enum Kind { Statement, Indented, Comment, Block, EmptyLine } kind;
-    std::string keyword;             // Statement and Indented
-    std::vector<std::string> values; // the values parse_multiline_part reads
-    std::string text;
-};
-
-class GrammarText
-{
-public:
-    explicit GrammarText(unsigned seed) : rng_(seed)
-    {
-        const int count = pick(1, 12);
-        for (int i = 0; i < count; ++i)
-            items.push_back(randomItem());
-    }
-
-    std::string text() const
-    {
-        std::string out;
-        for (const Item &item : items)
-            out += item.text;
-        return out;
-    }
-
-    std::vector<Item> items;
-
-private:
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
-    template <typename T, size_t N> const T &oneOf(const T (&pool)[N])
-    {
-        return pool[pick(0, N - 1)];
-    }
-
-    Item randomItem()
-    {
-        static const char *const comments[] = {"# settings below", "#", "# a = b \\", "#x y z"};
-        switch (pick(0, 9)) {
-        case 0:
-            return {Item::Comment, {}, {}, std::string(oneOf(comments)) + "\n"};
-        case 1:
-            return {Item::EmptyLine, {}, {}, "\n"};
-        case 2:
-            return block();
-        case 3: {
-            Item item = statement();
-            item.kind = Item::Indented;
-            item.text = (pick(0, 1) ? "  " : "\t") + item.text;
-            return item;
-        }
-        default:
-            return statement();
-        }
-    }
-
-    Item block()
-    {
-        static const char *const scopes[] = {"unix", "win32", "mac", "!debug"};
-        Item inner = statement();
-        Item item{Item::Block, {}, {}, {}};
-        // Unindented inside the block, a statement starts a line and only the
-        // braces keep remove_statement off it.
-        item.text =
-            std::string(oneOf(scopes)) + " {\n" + (pick(0, 1) ? "  " : "") + inner.text + "}\n";
-        return item;
-    }
-
-    Item statement()
-    {
-        static const char *const keywords[] = {
-            "CONFIG", "LIBS",       "DEFINES",     "SOURCES",     "HEADERS",
-            "FORMS",  "win32:LIBS", "unix:CONFIG", "mac:DEFINES", "LIBS_PRIVATE"};
-        static const char *const operators[] = {"\t= ", "\t+= ", " = ", "+=", " += "};
-        static const char *const values[] = {"a.ui", "-lfoo",   "$(QTDIR)/lib", "QT_DLL",
-                                             "X=1",  "\"q\"",   "~/x",          "f+g,h",
-                                             "@y",   "main.cpp"};
-        // Joiners between two values; both scanners read on over every one.
-        static const char *const joiners[] = {" ", " \\\n\t", "\\\n\t", " \\  \n\t"};
-
-        Item item{Item::Statement, oneOf(keywords), {}, {}};
-        item.text = item.keyword + oneOf(operators);
-        const int count = pick(1, 4);
-        for (int i = 0; i < count; ++i) {
-            const std::string value = oneOf(values);
-            if (i > 0)
-                item.text += oneOf(joiners);
-            item.text += value;
-            item.values.push_back(value);
-        }
-        item.text += "\n";
-        return item;
-    }
-
-    std::mt19937 rng_;
-};
-
-// What parse_multiline_part finds: the first statement outside braces whose
-// keyword (scope included) begins with the key.
-std::vector<std::string> modelValues(const std::vector<Item> &items, const std::string &key)
-{
-    for (const Item &item : items) {
-        if ((item.kind == Item::Statement || item.kind == Item::Indented) &&
-            item.keyword.compare(0, key.size(), key) == 0)
-            return item.values;
-    }
-    return {};
+    const QStringList key{QStringLiteral("TEMPLATE")};
+    QStringList values;
+    EXPECT_FALSE(ProjectStatements(QStringLiteral("win32:TEMPLATE = vcapp\n"), key, key)
+                     .values(key[0], QStringLiteral("win32"), &values));
+    EXPECT_FALSE(ProjectStatements(QStringLiteral("TEMPLATE += lib\n"), key, key)
+                     .values(key[0], QString(), &values));
+    EXPECT_TRUE(ProjectStatements(QStringLiteral("TEMPLATE = lib\n"), key, key)
+                    .values(key[0], QString(), &values));
 }
 
-// What remove_statement cuts: the item holding the first occurrence of the
-// key, if that item is a statement starting a line outside braces; -1 if
-// nothing is cut.
-int modelRemoved(const std::vector<Item> &items, const std::string &key)
+TEST(ProjectStatementsInterfaces, FormsAndInterfacesStopTogether)
 {
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].text.find(key) == std::string::npos)
-            continue;
-        const bool cut =
-            items[i].kind == Item::Statement && items[i].text.compare(0, key.size(), key) == 0;
-        return cut ? int(i) : -1;
-    }
-    return -1;
-}
-
-TEST(StatementGrammar, RemoveThenParseFindsNextStatement)
-{
-    const char *const keys[] = {"LIBS",       "CONFIG",      "DEFINES", "FORMS",
-                                "win32:LIBS", "unix:CONFIG", "HEADERS"};
-    for (unsigned seed = 1; seed <= 3000; ++seed) {
-        GrammarText grammar(seed);
-        const std::string key = keys[seed % std::size(keys)];
-        const std::string before = grammar.text();
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", key " + key + ", text " +
-                     testing::PrintToString(before));
-
-        ASSERT_EQ(toStd(parse_multiline_part(QString::fromStdString(before),
-                                             QString::fromStdString(key))),
-                  modelValues(grammar.items, key));
-
-        QString contents = QString::fromStdString(before);
-        remove_statement(contents, QString::fromStdString(key));
-        const int removed = modelRemoved(grammar.items, key);
-        std::vector<Item> rest = grammar.items;
-        if (removed >= 0)
-            rest.erase(rest.begin() + removed);
-        std::string expected;
-        for (const Item &item : rest)
-            expected += item.text;
-        ASSERT_EQ(contents.toStdString(), expected) << "only the removed statement may change";
-
-        ASSERT_EQ(toStd(parse_multiline_part(contents, QString::fromStdString(key))),
-                  modelValues(rest, key))
-            << "after the removal the next statement of the key is found";
-    }
+    const QStringList keys{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")};
+    const ProjectStatements index(
+        QStringLiteral(
+            "INTERFACES = a.ui\nINTERFACES += b.ui\nFORMS -= b.ui\nINTERFACES += c.ui\n"),
+        keys);
+    QStringList values;
+    index.values(keys[1], QString(), &values);
+    EXPECT_EQ(toStd(values), (std::vector<std::string>{"a.ui", "b.ui"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -408,10 +247,12 @@ TEST(StatementGrammar, RemoveThenParseFindsNextStatement)
 
 TEST(ParseMultilineParts, SameAsOnePassPerKey)
 {
-    const char *const pieces[] = {
-        "LIBS",  "win32", "unix",         "mac",       ":",         " ",     "\t", "\n", "\\",
-        "\\\n",  "=",     "+=",           "{",         "}",         "#note", "LI", "BS", "CONFIG",
-        "x.cpp", "-lm",   "win32 : LIBS", "unix:LIBS", "mac:CONFIG"};
+    const char *const pieces[] = {"LIBS",  "win32",        "unix",      "mac",        ":",
+                                  " ",     "\t",           "\n",        "\\",         "\\\n",
+                                  "=",     "+=",           "-=",        "{",          "}",
+                                  "#note", "LI",           "BS",        "CONFIG",     "x.cpp",
+                                  "-lm",   "win32 : LIBS", "unix:LIBS", "mac:CONFIG", "\r\n",
+                                  "\"",    "$$LIBS",       "debug:"};
     const QStringList keys = {QStringLiteral("LIBS"),        QStringLiteral("win32:LIBS"),
                               QStringLiteral("unix:LIBS"),   QStringLiteral("mac:LIBS"),
                               QStringLiteral("CONFIG"),      QString(),

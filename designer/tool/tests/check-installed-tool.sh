@@ -13,8 +13,8 @@ if [ ! -x "$tool" ]; then
     echo "check-installed-tool: $tool was not installed" >&2
     exit 1
 fi
-# The loader names them through the program's own directory: bin/../lib/...
-for lib in orvsuite/libdesignerhost.so libformproject.so; do
+# The loader names them through the program's own directory: bin/../lib/orvsuite/...
+for lib in orvsuite/libdesignerhost.so orvsuite/libformproject.so; do
     if ! env -u LD_LIBRARY_PATH ldd "$tool" | grep -q " => $prefix/bin/\.\./lib/$lib"; then
         echo "check-installed-tool: $tool does not load lib/$lib of its prefix:" >&2
         env -u LD_LIBRARY_PATH ldd "$tool" >&2

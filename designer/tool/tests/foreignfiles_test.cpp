@@ -202,9 +202,28 @@ TEST_P(SpecialFileTest, IsRefusedWithoutReading)
         ASSERT_EQ(symlink("/dev/zero", file.constData()), 0);
     else
         ASSERT_TRUE(QDir(tmp.path()).mkdir(target));
-    for (const char *command : {"show", "resave"}) {
-        SCOPED_TRACE(command);
-        const ToolRun r = runTool({QLatin1String(command), QStringLiteral("f.pro")});
+    if (QLatin1String(row.where) == QLatin1String("source")) {
+        // Loading a project reads no member file, so showing and saving it
+        // never touch the FIFO or the device; adding one reads it.
+        for (const char *command : {"show", "resave"}) {
+            SCOPED_TRACE(command);
+            const ToolRun r = runTool({QLatin1String(command), QStringLiteral("f.pro")});
+            ASSERT_TRUE(r.finished) << r.describe();
+            EXPECT_EQ(r.exitCode, 0) << r.describe();
+            EXPECT_TRUE(r.errorLines().isEmpty()) << r.describe();
+        }
+        writeFile(QStringLiteral("f.pro"), "TEMPLATE = app\n");
+    }
+    const QStringList commands =
+        QLatin1String(row.where) == QLatin1String("source")
+            ? QStringList{QStringLiteral("add-source")}
+            : QStringList{QStringLiteral("show"), QStringLiteral("resave")};
+    for (const QString &command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        QStringList args{command, QStringLiteral("f.pro")};
+        if (command == QLatin1String("add-source"))
+            args << target;
+        const ToolRun r = runTool(args);
         ASSERT_TRUE(r.finished) << r.describe();
         EXPECT_EQ(r.exitCode, 1) << r.describe();
         ASSERT_EQ(r.errorLines().size(), 1) << r.describe();

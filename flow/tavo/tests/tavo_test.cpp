@@ -244,10 +244,23 @@ TEST(TavoThread, DestructorWaitsForRunToReturn)
     EXPECT_TRUE(returned);
 }
 
-TEST(TavoThread, DestroyingANeverStartedThreadDoesNotWait)
+// Destroying waits only for a run() that was started: a thread never
+// started is destroyed at once, and its run() never executes. Destroyed on
+// a thread of its own, so that a destructor that waits shows as the
+// countdown's timeout instead of a hung test.
+TEST(TavoThread, DestroyingANeverStartedThreadDoesNotWaitOrRun)
 {
-    FunctionThread thread([] {});
-    SUCCEED();
+    std::atomic<bool> ran{false};
+    Countdown destroyed;
+    std::thread destroyer([&] {
+        {
+            FunctionThread thread([&] { ran = true; });
+        }
+        destroyed.arrive();
+    });
+    destroyed.waitFor(1, "the destructor of a thread never started");
+    destroyer.join();
+    EXPECT_FALSE(ran) << "run() of a thread never started executed";
 }
 
 // A thread that deletes its own object from run() must not touch it later.

@@ -1,6 +1,7 @@
 // The threading adapter over the stand-in thread library, used the way the
 // sound synthesis layer uses it.
 #include "ulmtavothreads.h"
+#include "ulmtavothreads_p.h"
 
 #include "tavo/systemthreads.h"
 #include "tavo/tests/countdown.h"
@@ -9,6 +10,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -131,11 +133,62 @@ INSTANTIATE_TEST_SUITE_P(, UlmTavoTrylock,
                                            TrylockCase{"HeldByAnotherThread", true, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(UlmTavoFree, NullHandlesAreIgnored)
+// Freeing hands the object to the thread library's destructor, which
+// refuses a mutex that is still held: a free that skipped the destruction
+// or leaked the object would end the process normally. NULL is passed over.
+struct FreeCase
 {
-    ulm_tavo_mutex_free(nullptr);
-    ulm_tavo_cond_free(nullptr);
+    const char *name;
+    void (*call)();
+    bool destroysAHeldMutex;
+};
+
+void PrintTo(const FreeCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
+
+class UlmTavoFreeDeathTest : public ::testing::TestWithParam<FreeCase>
+{
+};
+
+TEST_P(UlmTavoFreeDeathTest, DestroysThroughTheLibraryAndPassesOverNull)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FreeCase c = GetParam();
+    if (!c.destroysAHeldMutex) {
+        EXPECT_EXIT(
+            {
+                c.call();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^$");
+        return;
+    }
+    // The library's own report, or ThreadSanitizer's in a build with it:
+    // either one is only reached when the held mutex is destroyed.
+    EXPECT_EXIT(
+        {
+            c.call();
+            std::fprintf(stderr, "the held mutex was not destroyed\n");
+            std::exit(0);
+        },
+        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+        "pthread_mutex_destroy failed|destroy of a locked mutex");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UlmTavoFreeDeathTest,
+    ::testing::Values(FreeCase{"NullMutex", [] { ulm_tavo_mutex_free(nullptr); }, false},
+                      FreeCase{"NullCondition", [] { ulm_tavo_cond_free(nullptr); }, false},
+                      FreeCase{"HeldMutex",
+                               [] {
+                                   void *mutex = ulm_tavo_mutex_new();
+                                   ulm_tavo_mutex_lock(mutex);
+                                   ulm_tavo_mutex_free(mutex);
+                               },
+                               true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- thread handles --------------------------------------------------------
 
@@ -479,21 +532,12 @@ INSTANTIATE_TEST_SUITE_P(, UlmTavoProducerConsumer,
 
 // ---- the timed wait ----------------------------------------------------------
 
-// The report names the line of the assertion in the adapter's source.
+// The report names the line of the assertion in the adapter's source, which
+// the adapter keeps in its marker.
 std::string expectedTimedWaitReport()
 {
-    std::ifstream source(ULMTAVOTHREADS_SOURCE);
-    std::string text;
-    int number = 0, found = 0;
-    for (int n = 1; std::getline(source, text); ++n) {
-        if (text.find("ULM_TAVO_ASSERT(false") != std::string::npos) {
-            number = n;
-            ++found;
-        }
-    }
-    if (found != 1)
-        return "cannot find the one assertion in " ULMTAVOTHREADS_SOURCE;
-    return "file flow/ulm/ulmtavothreads: line " + std::to_string(number) +
+    return "file flow/ulm/ulmtavothreads: line " +
+           std::to_string(ulm_tavo_timed_wait_assertion_line) +
            " (void ulm_tavo_cond_timed_wait(void*, void*, GTimeVal*)): assertion failed: (false)\n";
 }
 
@@ -534,7 +578,6 @@ TEST_P(UlmTavoTimedWaitDeathTest, EndsInTheFatalAssertionReport)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const TimedWaitCase c = GetParam();
     const std::string expected = expectedTimedWaitReport();
-    ASSERT_EQ(expected.rfind("file ", 0), 0u) << expected;
     EXPECT_EXIT(
         {
             void *cond = c.realHandles ? ulm_tavo_cond_new() : nullptr;

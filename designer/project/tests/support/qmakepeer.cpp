@@ -23,6 +23,11 @@ QString specText(Platform platform)
     QString text = QStringLiteral("include($$[QT_HOST_DATA/get]/mkspecs/linux-g++/qmake.conf)\n");
     if (platform == Platform::Win32)
         text += QStringLiteral("QMAKE_PLATFORM = win32\n");
+    // The mac features ask for the developer tools; these answer for them.
+    if (platform == Platform::Mac)
+        text += QStringLiteral("QMAKE_PLATFORM = unix posix mac darwin macos osx macx\n"
+                               "QMAKE_XCODE_DEVELOPER_PATH = /\n"
+                               "QMAKE_TARGET_BUNDLE_PREFIX = peer\n");
     text += QStringLiteral("QMAKE_CXX.QT_COMPILER_STDCXX = 201703L\n"
                            "QMAKE_CXX.QMAKE_GCC_MAJOR_VERSION = 12\n"
                            "QMAKE_CXX.QMAKE_GCC_MINOR_VERSION = 2\n"

@@ -29,8 +29,9 @@ namespace QmakePeer {
 
 // The platform qmake evaluates the file for: Unix is the stock Linux mkspec
 // (the "unix" scope holds, "win32" does not); Win32 the same mkspec with the
-// platform set to win32 ("win32" holds, "unix" does not).
-enum class Platform { Unix, Win32 };
+// platform set to win32 ("win32" holds, "unix" does not); Mac the same
+// with the mac platforms ("mac" and "unix" hold).
+enum class Platform { Unix, Win32, Mac };
 
 struct Result
 {

@@ -1,0 +1,143 @@
+// The JSON stream against QJsonDocument's indented form, byte for byte: the
+// tool's --json output was that form, and scripts may compare it as text.
+#include "jsonstream.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+namespace {
+
+// Writes value through the stream, members in QJsonObject's own order.
+void streamValue(JsonStream &out, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        out.beginObject();
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            out.key(it.key());
+            streamValue(out, it.value());
+        }
+        out.endObject();
+        break;
+    }
+    case QJsonValue::Array:
+        out.beginArray();
+        for (const QJsonValue &element : value.toArray())
+            streamValue(out, element);
+        out.endArray();
+        break;
+    case QJsonValue::String:
+        out.value(value.toString());
+        break;
+    case QJsonValue::Bool:
+        out.value(value.toBool());
+        break;
+    case QJsonValue::Double:
+        out.value(value.toInteger());
+        break;
+    default:
+        out.nullValue();
+    }
+}
+
+QByteArray streamed(const QJsonObject &object)
+{
+    QByteArray text;
+    int pieces = 0;
+    JsonStream out([&](const QByteArray &piece) {
+        text += piece;
+        ++pieces;
+    });
+    streamValue(out, object);
+    out.finish();
+    EXPECT_GE(pieces, 1);
+    return text;
+}
+
+// Every ASCII control character, the characters JSON escapes by name, DEL,
+// and characters of two, three and four UTF-8 bytes.
+QString awkwardText()
+{
+    QString s;
+    for (char16_t c = 0; c < 0x20; ++c)
+        s += QChar(c);
+    s += QStringLiteral("\"\\/\x7f plain é € ") + QString::fromUtf8("\xf0\x9f\x98\x80");
+    return s;
+}
+
+struct DocumentCase
+{
+    const char *name;
+    QJsonObject document;
+};
+
+void PrintTo(const DocumentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JsonStreamTest : public ::testing::TestWithParam<DocumentCase>
+{
+};
+
+TEST_P(JsonStreamTest, WritesWhatQJsonDocumentWrites)
+{
+    const QJsonObject &document = GetParam().document;
+    const QByteArray expected = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    EXPECT_EQ(streamed(document).toStdString(), expected.toStdString());
+}
+
+QJsonArray manyNames(int n)
+{
+    QJsonArray a;
+    for (int i = 0; i < n; ++i)
+        a.append(QStringLiteral("src/module%1.cpp").arg(i));
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, JsonStreamTest,
+    ::testing::Values(DocumentCase{"emptyObject", {}},
+                      DocumentCase{"emptyContainersNested",
+                                   {{"a", QJsonArray()},
+                                    {"b", QJsonObject()},
+                                    {"c", QJsonArray{QJsonArray(), QJsonObject()}},
+                                    {"d", QJsonObject{{"e", QJsonObject()}}}}},
+                      DocumentCase{"scalars",
+                                   {{"t", true},
+                                    {"f", false},
+                                    {"n", QJsonValue()},
+                                    {"zero", 0},
+                                    {"minusOne", -1},
+                                    {"port", 65535},
+                                    {"empty", QString(QLatin1String(""))}}},
+                      DocumentCase{"awkwardStrings",
+                                   {{"value", awkwardText()},
+                                    {awkwardText(), QJsonArray{awkwardText(), QJsonValue()}}}},
+                      // Larger than the stream's pieces, so that it is handed over in parts.
+                      DocumentCase{"longList", {{"sources", manyNames(20000)}}}),
+    [](const ::testing::TestParamInfo<DocumentCase> &info) { return info.param.name; });
+
+// The report writes a map's members in QMap order; that must be the order
+// QJsonObject gave them, non-ASCII keys included.
+TEST(JsonStreamKeys, QMapOrderIsQJsonObjectOrder)
+{
+    const QStringList keys = {
+        QStringLiteral("win32"), QStringLiteral("(all)"), QStringLiteral("Unix"),
+        QStringLiteral("é"),     QStringLiteral("€"),     QString::fromUtf8("\xf0\x9f\x98\x80"),
+        QString(QChar(0xe000)),  QStringLiteral("a b"),   QStringLiteral("")};
+    QMap<QString, QString> map;
+    QJsonObject object;
+    for (const QString &k : keys) {
+        map.insert(k, k);
+        object.insert(k, k);
+    }
+    EXPECT_EQ(map.keys(), object.keys());
+}
+
+} // namespace

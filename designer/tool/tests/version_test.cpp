@@ -1,0 +1,89 @@
+// The front door: the version the tool reports, and a run that succeeds
+// prints its output and nothing else, even where XDG_RUNTIME_DIR is unset
+// (root shells, cron, CI).
+#include "toolfixture.h"
+
+namespace {
+
+const QByteArray projectText = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n";
+
+// No runtime directory at all, as in a root shell without a login session.
+RunOptions withoutRuntimeDirectory()
+{
+    RunOptions options;
+    options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    return options;
+}
+
+using VersionTest = ToolTest;
+
+TEST_F(VersionTest, PrintsTheBuildsVersion)
+{
+    const ToolRun r = runTool({QStringLiteral("--version")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_EQ(r.out.toStdString(), "formproject " FORMPROJECT_VERSION "\n") << r.describe();
+    EXPECT_TRUE(r.err.isEmpty()) << r.describe();
+}
+
+struct QuietRow
+{
+    const char *name;
+    QStringList arguments;
+};
+
+// Names the row in test listings.
+void PrintTo(const QuietRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class QuietRunTest : public ToolTest, public ::testing::WithParamInterface<QuietRow>
+{
+};
+
+// Standard error itself, not errorLines(): that filter would hide the very
+// lines this test is about.
+TEST_P(QuietRunTest, SuccessWritesNothingToStandardError)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    const ToolRun r = runTool(GetParam().arguments, withoutRuntimeDirectory());
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_EQ(r.err.toStdString(), "") << r.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, QuietRunTest,
+    ::testing::Values(QuietRow{"show", {"show", "p.pro"}},
+                      QuietRow{"showJson", {"show", "p.pro", "--json"}},
+                      QuietRow{"new", {"new", "q.pro"}}, QuietRow{"resave", {"resave", "p.pro"}},
+                      QuietRow{"addForm", {"add-form", "p.pro", "a.ui"}},
+                      QuietRow{"addSource", {"add-source", "p.pro", "a.cpp"}},
+                      QuietRow{"setScoped", {"set", "p.pro", "LIBS", "-lm", "--scope", "unix"}},
+                      QuietRow{"addConnection",
+                               {"add-connection", "p.pro", "db", "--driver", "QSQLITE",
+                                "--database", "db.sqlite"}}),
+    [](const ::testing::TestParamInfo<QuietRow> &info) { return std::string(info.param.name); });
+
+using QuietFailureTest = ToolTest;
+
+// The filter drops Qt's one note and nothing of ours: the model's own
+// diagnostics and the tool's error line still reach standard error.
+TEST_F(QuietFailureTest, OwnMessagesStillReachStandardError)
+{
+    writeFile(QStringLiteral("p.pro"), projectText + "DBFILE\t= p.db\n");
+    writeFile(QStringLiteral("p.db"), "this is no XML");
+    const ToolRun shown = runTool({"show", "p.pro"}, withoutRuntimeDirectory());
+    ASSERT_TRUE(shown.finished) << shown.describe();
+    EXPECT_TRUE(shown.err.contains("Parse error:")) << shown.describe();
+    EXPECT_FALSE(shown.err.contains("XDG_RUNTIME_DIR")) << shown.describe();
+
+    const ToolRun missing = runTool({"show", "missing.pro"}, withoutRuntimeDirectory());
+    ASSERT_TRUE(missing.finished) << missing.describe();
+    EXPECT_EQ(missing.exitCode, 1) << missing.describe();
+    EXPECT_TRUE(missing.err.startsWith("formproject: ")) << missing.describe();
+    EXPECT_FALSE(missing.err.contains("XDG_RUNTIME_DIR")) << missing.describe();
+}
+
+} // namespace
