@@ -193,7 +193,7 @@ struct SurvivalCase
 
 void PrintTo(const SurvivalCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << quoted(c.text.toStdString()) << ", read " << quotedList(c.variables);
 }
 
 class HandWrittenFile : public ProjectQmakeTest, public testing::WithParamInterface<SurvivalCase>
