@@ -11,8 +11,8 @@
 
 #include "pluginmanager.h"
 #include "project.h"
-#include "projectaccess.h"
 #include "projectsettingsinterface.h"
+#include "projectview.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -54,7 +54,7 @@ Project *open()
 {
     Project *project = new Project(fuzzhost::directory() + QLatin1Char('/') + kProjectFile,
                                    QString(), settingsManager);
-    if (ProjectTestAccess::modified(*project))
+    if (ProjectView(*project).isModified())
         fail("the project is modified at the end of construction");
     return project;
 }
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // the reader on what it wrote.
     project->setModified(true);
     project->save(true);
-    if (ProjectTestAccess::modified(*project))
+    if (ProjectView(*project).isModified())
         fail("saving the project file failed in the scratch directory");
     fuzzhost::dispose(project);
     fuzzhost::dispose(open());

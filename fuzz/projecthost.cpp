@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
-#include "projectaccess.h"
+#include "projectview.h"
 #include "unownedmembers.h"
 
 #include <QApplication>
@@ -114,7 +114,7 @@ QByteArray readFile(const QString &relative)
 
 void dispose(Project *project)
 {
-    const QList<FormFile *> forms = ProjectTestAccess::formFiles(*project);
+    const QList<FormFile *> forms = ProjectView(*project).formFiles();
     const QList<DatabaseConnection *> connections = project->databaseConnections();
     delete project;
     deleteUnownedMembers(forms, connections);

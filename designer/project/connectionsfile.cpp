@@ -5,6 +5,7 @@
 #include "databaseconnection.h"
 
 #include "regularfile.h"
+#include "visibletext.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -240,19 +241,6 @@ QString unstorableValue(const QList<DatabaseConnection *> &connections)
     return QString();
 }
 
-// Escapes what a message cannot show as it stands.
-QString visible(const QString &value)
-{
-    QString out;
-    for (const QChar c : value) {
-        if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xFFFE)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 void Project::saveConnections()
@@ -316,7 +304,7 @@ void Project::saveConnections()
 
     const QString unstorable = unstorableValue(databaseConnections_);
     if (!unstorable.isNull()) {
-        fail(path, QStringLiteral("the name or value \"") + visible(unstorable) +
+        fail(path, QStringLiteral("the name or value \"") + visibleText(unstorable) +
                        QStringLiteral("\" holds a character the file cannot hold"));
         return;
     }

@@ -5,6 +5,7 @@
 #include "formwindow.h"
 #include "mainwindow.h"
 #include "pixmapcollection.h"
+#include "project_p.h"
 #include "sourcefile.h"
 #include "workspace.h"
 
@@ -14,8 +15,6 @@
 #include <utility>
 
 namespace {
-
-const QString allScopes = QStringLiteral("(all)");
 
 bool isCppLanguage(const QString &language)
 {
@@ -33,7 +32,7 @@ Project::Project(const QString &fileName, const QString &pName,
     pixmapCollection_ = new PixmapCollection(this);
     language_ = lang;
     isCpp_ = isCppLanguage(language_);
-    configs_.insert(allScopes, QStringLiteral("qt warn_on release"));
+    configs_.insert(allScope, QStringLiteral("qt warn_on release"));
     templateName_ = QStringLiteral("app");
     setFileName(fileName, true);
     if (!pName.isEmpty())

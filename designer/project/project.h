@@ -24,6 +24,7 @@ class LanguageInterface;
 class ProjectStatements;
 class PixmapCollection;
 class ProjectSettingsInterface;
+struct ScopedSetting;
 class SourceFile;
 class QWidget;
 
@@ -32,9 +33,11 @@ class Project : public QObject
     Q_OBJECT
     // Tests reach the fields through this; see designer/testsupport/projectaccess.h.
     friend struct ProjectTestAccess;
-    // The command-line tool reads the member lists and settings maps, which
-    // have no accessors, through this; see designer/tool/projectinspector.h.
-    friend class ProjectInspector;
+    // Hosts read the member lists and settings maps, which have no
+    // accessors, through this; see projectview.h.
+    friend class ProjectView;
+    // The table of the scoped settings names their maps; see project_p.h.
+    friend const QList<ScopedSetting> &scopedSettings();
 
 public:
     // --- Object and lifecycle ---

@@ -1,16 +1,7 @@
 #include "project.h"
 
 #include "databaseconnection.h"
-
-namespace {
-
-// Names compare exactly: a null name is not the empty name.
-bool sameName(const QString &a, const QString &b)
-{
-    return a.isNull() == b.isNull() && a == b;
-}
-
-} // namespace
+#include "project_p.h"
 
 QString Project::databaseDescription() const
 {
@@ -42,7 +33,7 @@ void Project::removeDatabaseConnection(const QString &conn)
 {
     for (qsizetype i = 0; i < databaseConnections_.size(); ++i) {
         DatabaseConnection *c = databaseConnections_.at(i);
-        if (sameName(c->name, conn)) {
+        if (sameString(c->name, conn)) {
             c->remove();
             databaseConnections_.removeAt(i);
             delete c;
@@ -54,7 +45,7 @@ void Project::removeDatabaseConnection(const QString &conn)
 DatabaseConnection *Project::databaseConnection(const QString &name)
 {
     for (DatabaseConnection *c : std::as_const(databaseConnections_)) {
-        if (sameName(c->name, name))
+        if (sameString(c->name, name))
             return c;
     }
     return nullptr;

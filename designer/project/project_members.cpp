@@ -6,6 +6,7 @@
 #include "formwindow.h"
 #include "mainwindow.h"
 #include "metadatabase.h"
+#include "project_p.h"
 #include "resource.h"
 #include "sourcefile.h"
 #include "workspace.h"
@@ -20,19 +21,12 @@ namespace {
 // an application object.
 const char fakeWindowName[] = "qt_fakewindow";
 
-// Exact comparison of file names: unlike QString's operator==, a null name
-// differs from an empty one.
-bool sameFileName(const QString &a, const QString &b)
-{
-    return a.isNull() == b.isNull() && a == b;
-}
-
 // The first of files named filename, other than ignore.
 template <class File>
 File *findByFileName(const QList<File *> &files, const QString &filename, File *ignore)
 {
     for (File *file : files) {
-        if (file != ignore && sameFileName(file->fileName(), filename))
+        if (file != ignore && sameString(file->fileName(), filename))
             return file;
     }
     return nullptr;

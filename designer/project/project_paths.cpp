@@ -2,6 +2,7 @@
 
 #include "languageinterface.h"
 #include "metadatabase.h"
+#include "project_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,6 @@ QStringList &namedTempDirs()
 {
     static QStringList dirs;
     return dirs;
-}
-
-bool sameString(const QString &a, const QString &b)
-{
-    return a.isNull() == b.isNull() && a == b;
 }
 
 QString homeDirectory()

@@ -5,6 +5,7 @@
 #include "languageinterface.h"
 #include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "project_p.h"
 #include "projectfiletext.h"
 #include "sourcefile.h"
 #include "statements.h"
@@ -57,10 +58,8 @@ QStringList Project::singleValuedKeywords() const
 QStringList Project::ownedKeywords(LanguageInterface *iface) const
 {
     QStringList keys = singleValuedKeywords();
-    keys +=
-        {QStringLiteral("FORMS"),       QStringLiteral("INTERFACES"), QStringLiteral("IMAGES"),
-         QStringLiteral("CONFIG"),      QStringLiteral("LIBS"),       QStringLiteral("DEFINES"),
-         QStringLiteral("INCLUDEPATH"), QStringLiteral("SOURCES"),    QStringLiteral("HEADERS")};
+    keys += {QStringLiteral("FORMS"), QStringLiteral("INTERFACES"), QStringLiteral("IMAGES")};
+    keys += scopedKeywords();
     if (iface) {
         QStringList sourceKeys;
         iface->sourceKeys(sourceKeys);
@@ -77,8 +76,7 @@ namespace {
 ProjectStatements indexFor(const QString &contents, const QStringList &keys,
                            const QStringList &single)
 {
-    return ProjectStatements(contents, keys, single,
-                             {QStringLiteral("SOURCES"), QStringLiteral("HEADERS")});
+    return ProjectStatements(contents, keys, single, memberListKeywords());
 }
 
 } // namespace
@@ -135,12 +133,8 @@ void Project::parse()
     if (singleValue(*index, QStringLiteral("TEMPLATE"), &value))
         templateName_ = value;
 
-    readPlatformSettings(*index, QStringLiteral("CONFIG"), configs_);
-    readPlatformSettings(*index, QStringLiteral("LIBS"), libs_);
-    readPlatformSettings(*index, QStringLiteral("INCLUDEPATH"), includePaths_);
-    readPlatformSettings(*index, QStringLiteral("DEFINES"), defines_);
-    readPlatformSettings(*index, QStringLiteral("SOURCES"), platformSources_);
-    readPlatformSettings(*index, QStringLiteral("HEADERS"), platformHeaders_);
+    for (const ScopedSetting &setting : scopedSettings())
+        readPlatformSettings(*index, setting.keyword, this->*setting.values);
 
     // Source files, under the keywords of the language's plug-in. Each
     // registers itself with the project, and keeps its keyword on save.

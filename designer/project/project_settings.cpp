@@ -5,14 +5,10 @@
 
 #include "metadatabase.h"
 #include "pluginmanager.h"
+#include "project_p.h"
 #include "projectsettingsinterface.h"
 #include "statements.h"
 
-namespace {
-
-const QString allScope = QStringLiteral("(all)");
-
-// The scopes in the order they are read and written.
 const QStringList &platformScopes()
 {
     static const QStringList scopes{allScope, QStringLiteral("win32"), QStringLiteral("unix"),
@@ -20,8 +16,6 @@ const QStringList &platformScopes()
     return scopes;
 }
 
-// The keyword prefixed by its scope, as it stands in the project file:
-// "LIBS" for "(all)", "win32:LIBS" for "win32".
 QString statementKey(const QString &scope, const QString &setting)
 {
     if (scope == allScope)
@@ -29,7 +23,43 @@ QString statementKey(const QString &scope, const QString &setting)
     return scope + QLatin1Char(':') + setting;
 }
 
-} // namespace
+const QList<ScopedSetting> &scopedSettings()
+{
+    static const QList<ScopedSetting> settings = {
+        {QStringLiteral("CONFIG"), &Project::configs_, &Project::setConfig},
+        {QStringLiteral("LIBS"), &Project::libs_, &Project::setLibs},
+        {QStringLiteral("DEFINES"), &Project::defines_, &Project::setDefines},
+        {QStringLiteral("INCLUDEPATH"), &Project::includePaths_, &Project::setIncludePath},
+        {QStringLiteral("SOURCES"), &Project::platformSources_, nullptr},
+        {QStringLiteral("HEADERS"), &Project::platformHeaders_, nullptr},
+    };
+    return settings;
+}
+
+const ScopedSetting *findScopedSetting(const QString &keyword)
+{
+    for (const ScopedSetting &s : scopedSettings())
+        if (s.keyword == keyword)
+            return &s;
+    return nullptr;
+}
+
+QStringList scopedKeywords()
+{
+    QStringList keywords;
+    for (const ScopedSetting &s : scopedSettings())
+        keywords.append(s.keyword);
+    return keywords;
+}
+
+QStringList memberListKeywords()
+{
+    QStringList keywords;
+    for (const ScopedSetting &s : scopedSettings())
+        if (!s.set)
+            keywords.append(s.keyword);
+    return keywords;
+}
 
 QString Project::config(const QString &platform) const
 {
@@ -114,8 +144,7 @@ void Project::writePlatformSettings(QString &text, const QString &setting,
     // With a language plug-in, the writer lists the project's source files
     // under the plug-in's own keywords instead of the unscoped value.
     const bool skipAll =
-        (setting == QLatin1String("SOURCES") || setting == QLatin1String("HEADERS")) &&
-        MetaDataBase::languageInterface(language_);
+        memberListKeywords().contains(setting) && MetaDataBase::languageInterface(language_);
     for (const QString &scope : platformScopes()) {
         if (skipAll && scope == allScope)
             continue;

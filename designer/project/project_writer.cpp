@@ -6,6 +6,7 @@
 #include "languageinterface.h"
 #include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "project_p.h"
 #include "projectfiletext.h"
 #include "sourcefile.h"
 #include "statements.h"
@@ -33,9 +34,7 @@ void appendList(QString &text, QLatin1String head, const QStringList &names)
 // writes anew, and without the line ends it starts with.
 QString keptPart(const QString &old, const QStringList &keys, const QStringList &single)
 {
-    QString kept =
-        ProjectStatements(old, keys, single, {QStringLiteral("SOURCES"), QStringLiteral("HEADERS")})
-            .keptText(keys);
+    QString kept = ProjectStatements(old, keys, single, memberListKeywords()).keptText(keys);
     qsizetype lead = 0;
     while (lead < kept.size() && kept.at(lead) == QLatin1Char('\n'))
         ++lead;
@@ -139,12 +138,8 @@ void Project::save(bool onlyProjectFile)
     text += QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n');
     text += QLatin1String("LANGUAGE\t= ") + language_ + QLatin1Char('\n');
     text += QLatin1Char('\n');
-    writePlatformSettings(text, QStringLiteral("CONFIG"), configs_);
-    writePlatformSettings(text, QStringLiteral("LIBS"), libs_);
-    writePlatformSettings(text, QStringLiteral("DEFINES"), defines_);
-    writePlatformSettings(text, QStringLiteral("INCLUDEPATH"), includePaths_);
-    writePlatformSettings(text, QStringLiteral("SOURCES"), platformSources_);
-    writePlatformSettings(text, QStringLiteral("HEADERS"), platformHeaders_);
+    for (const ScopedSetting &setting : scopedSettings())
+        writePlatformSettings(text, setting.keyword, this->*setting.values);
     // Later saves keep this block in the kept part, wherever it was moved.
     if (!oldFileRead)
         text += QLatin1String("unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"

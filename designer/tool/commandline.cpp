@@ -1,29 +1,12 @@
 #include "commandline.h"
 
+#include "commands.h"
 #include "databaseconnection.h"
+#include "project_p.h"
 
 #include <QList>
 
 namespace {
-
-struct OptionInfo
-{
-    QString name;      // "--driver"
-    QString valueName; // "DRIVER"; empty for a flag
-    QString help;
-};
-
-struct CommandSpec
-{
-    QString name;
-    QString arguments; // the synopsis after FILE.pro
-    QString summary;
-    QString details;
-    int minArguments;
-    int maxArguments; // -1: no limit
-    QList<OptionInfo> options;
-    QStringList requiredOptions;
-};
 
 const QList<OptionInfo> &globalOptions()
 {
@@ -36,146 +19,6 @@ const QList<OptionInfo> &globalOptions()
                         "language declares (none by default)")},
     };
     return options;
-}
-
-const QList<CommandSpec> &commands()
-{
-    static const QList<CommandSpec> list = {
-        {QStringLiteral("show"),
-         QString(),
-         QStringLiteral("print what the project holds"),
-         QStringLiteral("Print the project as the model read it: its name, language, template,\n"
-                        "settings, forms, source files, images and database connections."),
-         0,
-         0,
-         {{QStringLiteral("--json"), QString(),
-           QStringLiteral("print one JSON object instead of a summary")}},
-         {}},
-        {QStringLiteral("new"),
-         QString(),
-         QStringLiteral("create a project file that does not exist yet"),
-         QStringLiteral(
-             "Write a new, empty project to FILE.pro. It is an error if the file exists."),
-         0,
-         0,
-         {{QStringLiteral("--template"), QStringLiteral("NAME"),
-           QStringLiteral("the project's TEMPLATE (default \"app\")")}},
-         {}},
-        {QStringLiteral("resave"),
-         QString(),
-         QStringLiteral("rewrite the project file from the model"),
-         QStringLiteral("Load the project and save it again: the generated statements come first,\n"
-                        "the hand-written rest of the file is kept after them."),
-         0,
-         0,
-         {},
-         {}},
-        {QStringLiteral("add-form"),
-         QStringLiteral("NAME.ui..."),
-         QStringLiteral("add forms to the project"),
-         QStringLiteral("Add each named form to the project's FORMS. A form that the project\n"
-                        "lists already is an error, and then nothing is added."),
-         1,
-         -1,
-         {},
-         {}},
-        {QStringLiteral("remove-form"),
-         QStringLiteral("NAME.ui..."),
-         QStringLiteral("remove forms from the project"),
-         QStringLiteral(
-             "Remove each named form from the project. The form files stay on disk.\n"
-             "A name the project does not list is an error, and then nothing is removed."),
-         1,
-         -1,
-         {},
-         {}},
-        {QStringLiteral("add-source"),
-         QStringLiteral("NAME..."),
-         QStringLiteral("add source files to the project"),
-         QStringLiteral("Add each named source file to the project. The language decides the\n"
-                        "statement it is listed under (for C++: SOURCES or HEADERS). A file that\n"
-                        "the project lists already is an error, and then nothing is added."),
-         1,
-         -1,
-         {},
-         {}},
-        {QStringLiteral("remove-source"),
-         QStringLiteral("NAME..."),
-         QStringLiteral("remove source files from the project"),
-         QStringLiteral(
-             "Remove each named source file from the project. The files stay on disk.\n"
-             "A name the project does not list is an error, and then nothing is removed."),
-         1,
-         -1,
-         {},
-         {}},
-        {QStringLiteral("set"),
-         QStringLiteral("SETTING VALUE"),
-         QStringLiteral("change a setting of the project"),
-         QStringLiteral(
-             "SETTING is one of CONFIG, LIBS, DEFINES and INCLUDEPATH (each per scope),\n"
-             "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
-             "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
-             "setting from its scope. DBFILE needs a database connection: a project\n"
-             "saved without any removes the connections file DBFILE names and the\n"
-             "DBFILE line. Only a database connections file is ever replaced or\n"
-             "removed; any other file there fails the save."),
-         2,
-         2,
-         {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),
-           QStringLiteral("\"(all)\" (the default), \"win32\", \"unix\" or \"mac\"")}},
-         {}},
-        {QStringLiteral("add-connection"),
-         QStringLiteral("NAME"),
-         QStringLiteral("add a database connection"),
-         QStringLiteral("Add a database connection named NAME; \"(default)\" stands for the SQL\n"
-                        "layer's default connection. The connections are saved in the file that\n"
-                        "DBFILE names (by default FILE.db). No password is stored: the catalog\n"
-                        "command takes it from FORMPROJECT_PASSWORD. An SQLite database name is a\n"
-                        "path, opened relative to the working directory."),
-         1,
-         1,
-         {{QStringLiteral("--driver"), QStringLiteral("DRIVER"),
-           QStringLiteral("the SQL driver, e.g. QSQLITE or QPSQL (required)")},
-          {QStringLiteral("--database"), QStringLiteral("DB"),
-           QStringLiteral("the database name (for SQLite: the file)")},
-          {QStringLiteral("--user"), QStringLiteral("USER"), QStringLiteral("the login name")},
-          {QStringLiteral("--host"), QStringLiteral("HOST"), QStringLiteral("the server's host")},
-          {QStringLiteral("--port"), QStringLiteral("N"),
-           QStringLiteral("the server's port (default -1: the driver's default)")}},
-         {QStringLiteral("--driver")}},
-        {QStringLiteral("remove-connection"),
-         QStringLiteral("NAME"),
-         QStringLiteral("remove a database connection"),
-         QStringLiteral("Remove the database connection named NAME from the project."),
-         1,
-         1,
-         {},
-         {}},
-        {QStringLiteral("catalog"),
-         QStringLiteral("[NAME]"),
-         QStringLiteral("read tables and fields from the database"),
-         QStringLiteral("Open the connection named NAME (or each connection), read its tables,\n"
-                        "views and fields from the database, print them and save the connections\n"
-                        "file. The password for NAME is taken from the environment variable\n"
-                        "FORMPROJECT_PASSWORD; it is never printed or stored, and never sent to\n"
-                        "a connection not named: without NAME each connection is opened without\n"
-                        "a password, and one that needs a password is skipped and named. The\n"
-                        "SQLite driver creates an empty database for a file that does not exist."),
-         0,
-         1,
-         {},
-         {}},
-    };
-    return list;
-}
-
-const CommandSpec *findCommand(const QString &name)
-{
-    for (const CommandSpec &c : commands())
-        if (c.name == name)
-            return &c;
-    return nullptr;
 }
 
 const OptionInfo *findOption(const QList<OptionInfo> &options, const QString &name)
@@ -239,20 +82,6 @@ QString hint(const QString &command)
                              : QStringLiteral(" (see formproject %1 --help)").arg(command);
 }
 
-const QStringList &scopedSettings()
-{
-    static const QStringList list = {QStringLiteral("CONFIG"), QStringLiteral("LIBS"),
-                                     QStringLiteral("DEFINES"), QStringLiteral("INCLUDEPATH")};
-    return list;
-}
-
-const QStringList &scopes()
-{
-    static const QStringList list = {QStringLiteral("(all)"), QStringLiteral("win32"),
-                                     QStringLiteral("unix"), QStringLiteral("mac")};
-    return list;
-}
-
 // The checks that need the whole command line: counts, required options,
 // values.
 QString checkInvocation(const CommandSpec &c, const Invocation &inv)
@@ -302,20 +131,32 @@ QString checkInvocation(const CommandSpec &c, const Invocation &inv)
     }
     if (c.name == QLatin1String("set")) {
         const QString setting = inv.arguments.at(0);
-        const bool scoped = scopedSettings().contains(setting);
+        const ScopedSetting *scoped = findScopedSetting(setting);
         if (inv.has(QStringLiteral("--scope"))) {
-            if (!scoped)
+            if (!scoped || !scoped->set)
                 return QStringLiteral("set: ") + setting + QStringLiteral(" has no scopes");
-            if (!scopes().contains(inv.value(QStringLiteral("--scope"))))
+            if (!platformScopes().contains(inv.value(QStringLiteral("--scope"))))
                 return QStringLiteral("set: unknown scope '") +
-                       inv.value(QStringLiteral("--scope")) +
-                       QStringLiteral("': use (all), win32, unix or mac");
+                       inv.value(QStringLiteral("--scope")) + QStringLiteral("': use ") +
+                       spokenList(platformScopes(), QStringLiteral("or"));
         }
     }
     return QString();
 }
 
 } // namespace
+
+QString spokenList(const QStringList &items, const QString &lastJoin)
+{
+    QString text;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? QLatin1Char(' ') + lastJoin + QLatin1Char(' ')
+                                          : QStringLiteral(", ");
+        text += items.at(i);
+    }
+    return text;
+}
 
 QString checkSingleLine(const QString &what, const QString &value)
 {
@@ -426,7 +267,7 @@ QString toolHelp()
                        "that changes the project saves it at once, in place.\n"
                        "\n"
                        "Commands:\n");
-    for (const CommandSpec &c : commands())
+    for (const CommandSpec &c : commandTable())
         text += helpLine(c.name, c.summary);
     text += QStringLiteral("\nOptions:\n") + optionLines(globalOptions());
     text += helpLine(QStringLiteral("-h, --help"),

@@ -55,6 +55,10 @@ ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *invocati
 QString toolHelp();
 QString commandHelp(const QString &command);
 
+// The items as a sentence lists them: spokenList({"a", "b", "c"}, "or") is
+// "a, b or c".
+QString spokenList(const QStringList &items, const QString &lastJoin);
+
 // Values that end up in the project file must stay on one line: a line end
 // would start a statement of its own there. Returns a usage message naming
 // what, or a null string when value is fine.

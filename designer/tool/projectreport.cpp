@@ -4,7 +4,8 @@
 #include "formfile.h"
 #include "jsonstream.h"
 #include "project.h"
-#include "projectinspector.h"
+#include "project_p.h"
+#include "projectview.h"
 #include "sourcefile.h"
 
 namespace {
@@ -37,7 +38,7 @@ void writeList(JsonStream &out, const QStringList &list)
 QStringList formNames(const Project &project)
 {
     QStringList names;
-    const QList<FormFile *> forms = ProjectInspector(project).formFiles();
+    const QList<FormFile *> forms = ProjectView(project).formFiles();
     for (const FormFile *ff : forms)
         names.append(ff->fileName());
     return names;
@@ -46,7 +47,7 @@ QStringList formNames(const Project &project)
 QStringList sourceNames(const Project &project)
 {
     QStringList names;
-    const QList<SourceFile *> sources = ProjectInspector(project).sourceFiles();
+    const QList<SourceFile *> sources = ProjectView(project).sourceFiles();
     for (const SourceFile *sf : sources)
         names.append(sf->fileName());
     return names;
@@ -55,7 +56,7 @@ QStringList sourceNames(const Project &project)
 QStringList imagePaths(Project &project)
 {
     QStringList paths;
-    const QList<PixmapCollection::Pixmap> images = ProjectInspector(project).images();
+    const QList<PixmapCollection::Pixmap> images = ProjectView(project).images();
     for (const PixmapCollection::Pixmap &image : images)
         paths.append(project.makeRelative(image.absname));
     return paths;
@@ -87,8 +88,7 @@ void writeConnection(JsonStream &out, const DatabaseConnection &c)
 // The scopes in the order the project file lists them, then any others.
 QStringList scopeOrder(const QMap<QString, QString> &map)
 {
-    QStringList order = {QStringLiteral("(all)"), QStringLiteral("win32"), QStringLiteral("unix"),
-                         QStringLiteral("mac")};
+    QStringList order = platformScopes();
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         if (!order.contains(it.key()))
             order.append(it.key());
@@ -175,7 +175,7 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
 
 void writeProjectJson(Project &project, JsonStream &out)
 {
-    const ProjectInspector inspector(project);
+    const ProjectView inspector(project);
     out.beginObject();
     out.key(QStringLiteral("connections"));
     out.beginArray();
@@ -197,7 +197,7 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.value(inspector.isModified());
     member(out, "projectName", project.projectName());
     // The keywords in key order, as the members of an object always are.
-    QStringList keywords = ProjectInspector::settingKeywords();
+    QStringList keywords = ProjectView::settingKeywords();
     keywords.sort();
     out.key(QStringLiteral("settings"));
     out.beginObject();
@@ -214,7 +214,7 @@ void writeProjectJson(Project &project, JsonStream &out)
 
 void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink)
 {
-    const ProjectInspector inspector(project);
+    const ProjectView inspector(project);
     TextOut s(sink);
     s += line(QStringLiteral("Project"), project.projectName());
     s += line(QStringLiteral("File"), project.fileName());
@@ -227,14 +227,13 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
     // Key and value apart: the unscoped SOURCES and HEADERS of a large
     // project are long lines, not to be copied into another.
     QList<QPair<QString, QString>> settings;
-    for (const QString &keyword : ProjectInspector::settingKeywords()) {
+    for (const QString &keyword : ProjectView::settingKeywords()) {
         const QMap<QString, QString> map = inspector.settings(keyword);
         for (const QString &scope : scopeOrder(map)) {
             const QString value = map.value(scope);
             if (value.isEmpty())
                 continue;
-            const QString key =
-                scope == QLatin1String("(all)") ? keyword : scope + QLatin1Char(':') + keyword;
+            const QString key = statementKey(scope, keyword);
             settings.append({key.leftJustified(18) + QLatin1Char(' '), value});
         }
     }

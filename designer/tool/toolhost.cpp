@@ -4,7 +4,7 @@
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
-#include "projectinspector.h"
+#include "projectview.h"
 #include "unownedmembers.h"
 
 #include <QFileInfo>
@@ -20,7 +20,7 @@ ToolHost::ToolHost(const QString &lang, const QStringList &customKeys)
 ToolHost::~ToolHost()
 {
     if (project) {
-        const QList<FormFile *> forms = ProjectInspector(*project).formFiles();
+        const QList<FormFile *> forms = ProjectView(*project).formFiles();
         const QList<DatabaseConnection *> connections = project->databaseConnections();
         project.reset();
         deleteUnownedMembers(forms, connections);
@@ -137,7 +137,7 @@ bool ToolHost::save()
         return false;
     // The model writes the project file last and clears the flag only then;
     // a source or form file it could not write stops it silently before.
-    if (ProjectInspector(*project).isModified()) {
+    if (ProjectView(*project).isModified()) {
         printError(project->fileName() +
                    QStringLiteral(": not saved: a source or form file could not be written"));
         return false;

@@ -1,5 +1,6 @@
 #include "callerverification.h"
 
+#include "rowprint.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ const std::string kNone;
 
 void PrintTo(const ExecutableCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": exe -> " << shown(c.target) << " gives " << c.status;
 }
 
 class ExecutableTarget : public FakeProc, public ::testing::WithParamInterface<ExecutableCase>
@@ -135,7 +136,8 @@ struct LauncherCase
 
 void PrintTo(const LauncherCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": cmdline " << shown(c.cmdline) << ", environ " << shown(c.environ)
+        << " gives " << c.status;
 }
 
 class Launcher : public FakeProc, public ::testing::WithParamInterface<LauncherCase>
@@ -220,6 +222,11 @@ struct CommandTextCase
     std::string contents;
     std::string text;
 };
+
+void PrintTo(const CommandTextCase &c, std::ostream *os)
+{
+    *os << c.name << ": cmdline " << shown(c.contents) << " -> " << shown(c.text);
+}
 
 class CommandText : public ::testing::TestWithParam<CommandTextCase>
 {

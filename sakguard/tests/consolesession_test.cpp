@@ -1,6 +1,7 @@
 #include "consolesession.h"
 #include "helpercommand.h"
 
+#include "rowprint.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,11 @@ struct NumberCase
     std::optional<int> number;
 };
 
+void PrintTo(const NumberCase &c, std::ostream *os)
+{
+    *os << shown(c.text) << " -> " << (c.number ? std::to_string(*c.number) : "no number");
+}
+
 class TerminalNumber : public ::testing::TestWithParam<NumberCase>
 {
 };
@@ -111,6 +117,20 @@ struct ConsoleCase
     bool local;
     bool active;
 };
+
+using ::shown;
+
+std::string shown(const std::optional<QString> &text)
+{
+    return text ? shown(text->toStdString()) : std::string("none");
+}
+
+void PrintTo(const ConsoleCase &c, std::ostream *os)
+{
+    *os << c.name << ": DISPLAY " << shown(c.display) << ", list " << shown(c.list)
+        << ", foreground " << shown(c.foreground) << " -> local " << c.local << ", active "
+        << c.active;
+}
 
 class ConsoleChecks : public ::testing::TestWithParam<ConsoleCase>
 {

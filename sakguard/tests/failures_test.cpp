@@ -9,6 +9,7 @@
 #include "sakwait.h"
 
 #include "procwatch.h"
+#include "rowprint.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -160,7 +162,12 @@ struct VanishCase
 
 void PrintTo(const VanishCase &c, std::ostream *os)
 {
-    *os << c.name;
+    static const char *const replacements[] = {"nothing", "a directory",
+                                               "a symbolic link to a file", "a new FIFO"};
+    static_assert(std::size(replacements) == int(Replacement::NewFifo) + 1,
+                  "a name for each replacement");
+    *os << c.name << ": replaced by " << replacements[int(c.replacement)] << ", wait gives "
+        << c.status;
 }
 
 class FifoVanishes : public FifoScratch, public ::testing::WithParamInterface<VanishCase>
@@ -325,7 +332,8 @@ struct HelperCase
 
 void PrintTo(const HelperCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": session list " << shown(c.sessionList) << ", foreground "
+        << shown(c.foreground) << " -> local " << c.local << ", active " << c.active;
 }
 
 class MisbehavingHelpers : public ::testing::TestWithParam<HelperCase>

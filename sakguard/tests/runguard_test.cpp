@@ -1,5 +1,7 @@
 #include "runguard.h"
 
+#include "rowprint.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +19,14 @@ struct GuardCase
     bool localChecked;
     bool waited;
 };
+
+void PrintTo(const GuardCase &c, std::ostream *os)
+{
+    std::vector<std::string> arguments(c.arguments.begin(), c.arguments.end());
+    *os << c.name << ": arguments " << shown(arguments) << ", verification " << c.verification
+        << ", local " << c.local << " -> status " << c.status << ", local checked "
+        << c.localChecked << ", waited " << c.waited;
+}
 
 class GuardSequence : public ::testing::TestWithParam<GuardCase>
 {

@@ -3,9 +3,11 @@
 // and the console tools.
 
 #include "e2eharness.h"
+#include "rowprint.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 using namespace orv_sak_e2e;
@@ -93,9 +95,57 @@ struct RefusalCase
     std::string stdoutText;
 };
 
+// What a scenario changes from the default one, which an accepted shell
+// with the relay's FIFO on a local display is.
+std::string changes(const Scenario &s)
+{
+    static const char *const fifoKinds[] = {"relay",
+                                            "missing",
+                                            "other owner",
+                                            "group-writable",
+                                            "world-writable",
+                                            "plain file",
+                                            "directory",
+                                            "symlink to a file",
+                                            "symlink to a root FIFO",
+                                            "directory of the user",
+                                            "group-writable directory",
+                                            "world-writable directory",
+                                            "sticky directory",
+                                            "symlinked directory",
+                                            "/tmp without sticky"};
+    static_assert(std::size(fifoKinds) == int(FifoKind::TmpWithoutSticky) + 1,
+                  "a name for each kind");
+    const Scenario d;
+    std::string out;
+    const auto add = [&out](const std::string &field, const std::string &value) {
+        out += (out.empty() ? "" : ", ") + field + " " + value;
+    };
+    if (s.parentPath != d.parentPath)
+        add("parent", shown(s.parentPath));
+    if (s.parentArgv0 != d.parentArgv0)
+        add("argv0", shown(s.parentArgv0));
+    if (s.parentEnvironment != d.parentEnvironment)
+        add("environment", shown(s.parentEnvironment));
+    if (s.unprivileged != d.unprivileged)
+        add("unprivileged", s.unprivileged ? "yes" : "no");
+    if (s.guardArguments != d.guardArguments)
+        add("guard arguments", shown(s.guardArguments));
+    if (s.sessionList != d.sessionList)
+        add("session list", shown(s.sessionList));
+    if (s.foreground != d.foreground)
+        add("foreground", shown(s.foreground));
+    if (s.fifo != d.fifo)
+        add("FIFO", fifoKinds[int(s.fifo)]);
+    if (s.waitingAtStart != d.waitingAtStart)
+        add("waiting at start", shown(s.waitingAtStart));
+    return out.empty() ? "the default scenario" : out;
+}
+
 void PrintTo(const RefusalCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << changes(c.scenario) << " -> " << c.report << ", stdout "
+        << shown(c.stdoutText);
 }
 
 class Refusal : public EndToEnd, public ::testing::WithParamInterface<RefusalCase>

@@ -1,6 +1,7 @@
 #include "sakwait.h"
 
 #include "procwatch.h"
+#include "rowprint.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@ struct ChunkCase
     std::string bytes; // what one read delivered
     bool matches;
 };
+
+void PrintTo(const ChunkCase &c, std::ostream *os)
+{
+    *os << c.name << ": read " << shown(c.bytes) << (c.matches ? " matches" : " does not match");
+}
 
 class ChunkMatching : public ::testing::TestWithParam<ChunkCase>
 {
@@ -201,9 +207,10 @@ struct WayCase
     std::function<std::string(const fs::path &base, std::vector<int> *writers)> layout;
 };
 
+// The layout is code; its name says what it builds.
 void PrintTo(const WayCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << (c.trusted ? "trusted" : "refused");
 }
 
 class FifoWay : public FifoDir, public ::testing::WithParamInterface<WayCase>

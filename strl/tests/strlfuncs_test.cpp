@@ -67,7 +67,10 @@ struct Case
 
 void PrintTo(const Case &c, std::ostream *os)
 {
-    *os << c.name;
+    using ::testing::PrintToString;
+    *os << c.name << ": " << (c.concat ? "strlcat" : "strlcpy") << " of " << PrintToString(c.src)
+        << " onto " << PrintToString(c.initial) << ", size " << c.size << " -> " << c.expectedResult
+        << ", " << PrintToString(c.expectedPrefix);
 }
 
 class EdgeCases : public ::testing::TestWithParam<Case>
@@ -136,7 +139,7 @@ struct HugeSizeCase
 
 void PrintTo(const HugeSizeCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": size " << std::hex << std::showbase << c.size;
 }
 
 class HugeSize : public ::testing::TestWithParam<HugeSizeCase>

@@ -7,7 +7,7 @@
 #include "formwindow.h"
 #include "mainwindow.h"
 #include "project.h"
-#include "projectaccess.h"
+#include "projectview.h"
 #include "sourceeditor.h"
 #include "sourcefile.h"
 #include "unownedmembers.h"
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, FormFileRegistersAndResolvesAgainstTheProject)
     Project project(path(QStringLiteral("p.pro")), QStringLiteral("p"));
     auto form = std::make_unique<FormFile>(QStringLiteral("a.ui"), false, &project);
     EXPECT_EQ(form->absFileName(), path(QStringLiteral("a.ui")));
-    EXPECT_TRUE(ProjectTestAccess::formFiles(project).contains(form.get()));
+    EXPECT_TRUE(ProjectView(project).formFiles().contains(form.get()));
     EXPECT_FALSE(form->isFakeForm());
     FormFile fake(QString(), false, nullptr, "qt_fakewindow");
     EXPECT_TRUE(fake.isFakeForm());
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, SourceFileReadsAndWritesRelativeToTheProject)
     writeFile(QStringLiteral("src/main.js"), "function main() {\n}\n");
     Project project(path(QStringLiteral("p.pro")), QStringLiteral("p"));
     auto *file = new SourceFile(QStringLiteral("src/main.js"), false, &project);
-    EXPECT_TRUE(ProjectTestAccess::sourceFiles(project).contains(file));
+    EXPECT_TRUE(ProjectView(project).sourceFiles().contains(file));
     EXPECT_EQ(file->text(), QStringLiteral("function main() {\n}\n"));
     EXPECT_FALSE(file->isModified());
 

@@ -7,6 +7,7 @@
 #include "metadatabase.h"
 #include "pixmapcollection.h"
 #include "project.h"
+#include "project_p.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
 #include "projectfilestest.h"
@@ -50,13 +51,14 @@ QMap<QString, QStringList> expectedValues(Project &p, const QString &scope)
     want[QStringLiteral("LANGUAGE")] = words(p.language());
 
     LanguageInterface *iface = MetaDataBase::languageInterface(p.language());
-    for (const auto &[keyword, map] : scopedSettings()) {
-        const QStringList all = words(map(p).value(QStringLiteral("(all)")));
-        const QStringList scoped = words(map(p).value(scope));
-        const bool fileList = QLatin1String(keyword) == QLatin1String("SOURCES") ||
-                              QLatin1String(keyword) == QLatin1String("HEADERS");
+    for (const ScopedSetting &setting : scopedSettings()) {
+        const QString &keyword = setting.keyword;
+        const QStringList all = words((p.*setting.values).value(QStringLiteral("(all)")));
+        const QStringList scoped = words((p.*setting.values).value(scope));
+        const bool fileList =
+            keyword == QLatin1String("SOURCES") || keyword == QLatin1String("HEADERS");
         // With a plug-in the unscoped file list follows the scoped ones.
-        want[QLatin1String(keyword)] = iface && fileList ? scoped + all : all + scoped;
+        want[keyword] = iface && fileList ? scoped + all : all + scoped;
     }
     if (iface) {
         QStringList keys;
@@ -191,7 +193,7 @@ struct SurvivalCase
 
 void PrintTo(const SurvivalCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << quoted(c.text.toStdString()) << ", read " << quotedList(c.variables);
 }
 
 class HandWrittenFile : public ProjectQmakeTest, public testing::WithParamInterface<SurvivalCase>

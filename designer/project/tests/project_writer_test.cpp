@@ -1,6 +1,7 @@
 // Saving a project: the exact text of the project file it writes, what it
 // keeps of the old file, which files it saves first, and what a failed
 // write leaves behind.
+#include "childtest.h"
 #include "cpplanguage.h"
 #include "fixtures.h"
 #include "formfile.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <functional>
@@ -356,7 +358,8 @@ TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
         {"utf8", QByteArray("# caf\xc3\xa9 au lait\nTARGET = x\n")},
         {"latin1", QByteArray("# caf\xe9 au lait\nTARGET = x\n")},
         {"one stray byte among utf8", QByteArray("# caf\xc3\xa9\n# \xff\n")},
-        {"truncated and overlong sequences", QByteArray("# \xe2\x82 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80\n")},
+        {"truncated and overlong sequences",
+         QByteArray("# \xe2\x82 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80\n")},
         {"nul and control bytes", QByteArray("# a\0b\x01\n", 8)},
         {"four-byte utf8", QByteArray("# \xf0\x9f\x99\x82\n")},
     };
@@ -545,15 +548,39 @@ TEST_F(ProjectWriterTest, LongTextIsWrittenWholeOrNotAtAll)
     }
 }
 
+// The writer asks whether the file is writable before it replaces it, and
+// access() answers root by its permitted capabilities, which a thread cannot
+// give up for good. So the case runs in a child of this program that has
+// dropped the capabilities that pass over file permissions, as root or not.
+class WriteProtectedChild : public ProjectWriterTest
+{
+};
+
 TEST_F(ProjectWriterTest, WriteProtectedProjectFileWarnsAndStaysUnchanged)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes write-protected files; the read-only mount case covers it";
+    const char childTest[] = "WriteProtectedChild.DISABLED_SaveWarns";
+    const bool asRoot = geteuid() == 0;
+    if (asRoot && !PermissionsBind::whyNoDropForExec().empty())
+        GTEST_SKIP() << PermissionsBind::whyNoDropForExec();
+    QProcess child;
+    if (asRoot) {
+        child.setChildProcessModifier([] {
+            if (!PermissionsBind::dropForExec())
+                _exit(125);
+        });
+    }
+    runChildTest(&child, childTest);
+}
+
+TEST_F(WriteProtectedChild, DISABLED_SaveWarns)
+{
     writeFile(QStringLiteral("demo.pro"), oldProjectText);
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
     MemberReaper reaper(*p);
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("demo.pro")),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_FALSE(QFileInfo(path(QStringLiteral("demo.pro"))).isWritable())
+        << "file permissions do not bind this process";
     expectSaveFailureWarning(*p);
     EXPECT_EQ(readFile(QStringLiteral("demo.pro")), oldProjectText);
 }

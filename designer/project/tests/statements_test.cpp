@@ -164,7 +164,8 @@ struct KeptCase
 
 void PrintTo(const KeptCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << quoted(c.text) << " without " << quoted(c.key) << " -> "
+        << quoted(c.kept);
 }
 
 class KeptText : public testing::TestWithParam<KeptCase>

@@ -78,7 +78,11 @@ struct DocumentCase
 
 void PrintTo(const DocumentCase &c, std::ostream *os)
 {
-    *os << c.name;
+    // A long document is cut: its start tells the rows apart.
+    const QByteArray json = QJsonDocument(c.document).toJson(QJsonDocument::Compact);
+    *os << c.name << ": " << json.left(96).toStdString();
+    if (json.size() > 96)
+        *os << "... (" << json.size() << " bytes)";
 }
 
 class JsonStreamTest : public ::testing::TestWithParam<DocumentCase>

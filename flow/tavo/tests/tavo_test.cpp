@@ -125,7 +125,8 @@ struct WakeCase
 
 void PrintTo(const WakeCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << c.waiters << " waiters, "
+        << (c.wakeAll ? "woken all at once" : "woken one token at a time");
 }
 
 class TavoCondition : public ::testing::TestWithParam<WakeCase>

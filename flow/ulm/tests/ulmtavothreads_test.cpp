@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -86,7 +87,8 @@ struct TrylockCase
 
 void PrintTo(const TrylockCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << (c.heldByAnotherThread ? "held by another thread" : "free") << " -> "
+        << c.expected;
 }
 
 class UlmTavoTrylock : public ::testing::TestWithParam<TrylockCase>
@@ -344,9 +346,12 @@ struct FailureCase
     void *(*call)();
 };
 
+// The call is code; the name says which one.
 void PrintTo(const FailureCase &c, std::ostream *os)
 {
-    *os << c.name;
+    static const char *const failing[] = {"mutex", "condition", "thread creation", "thread start"};
+    static_assert(std::size(failing) == int(Failing::ThreadStart) + 1, "a name for each");
+    *os << c.name << ": the library's " << failing[int(c.failing)] << " fails";
 }
 
 class UlmTavoLibraryFailure : public ::testing::TestWithParam<FailureCase>
@@ -406,7 +411,12 @@ struct QueueCase
 
 void PrintTo(const QueueCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": capacity ";
+    if (c.capacity == 0)
+        *os << "unbounded";
+    else
+        *os << c.capacity;
+    *os << ", " << (c.broadcast ? "broadcast" : "signal");
 }
 
 constexpr int kProducers = 4, kConsumers = 4, kItemsPerProducer = 3000;
@@ -552,7 +562,11 @@ struct TimedWaitCase
 
 void PrintTo(const TimedWaitCase &c, std::ostream *os)
 {
-    *os << c.name;
+    *os << c.name << ": " << (c.realHandles ? "real handles" : "null handles") << ", ";
+    if (c.withEndTime)
+        *os << "end time " << c.secondsFromNow << " s from now";
+    else
+        *os << "no end time";
 }
 
 class UlmTavoTimedWaitDeathTest : public ::testing::TestWithParam<TimedWaitCase>

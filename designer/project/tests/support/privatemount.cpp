@@ -1,5 +1,7 @@
 #include "privatemount.h"
 
+#include "childtest.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -66,25 +68,12 @@ void runInPrivateMount(const char *childTest, const QString &dir, const char *wh
     env.insert(QLatin1String(namespaceVariable), mountNamespace());
     QProcess child;
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start(QString::fromLatin1(unshareProgram),
-                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                 QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=") + QLatin1String(childTest)});
-    const bool finished = child.waitForFinished(60000);
-    if (!finished) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    const std::string output = child.readAll().toStdString();
-    ASSERT_TRUE(finished) << "the child did not finish within 60 s:\n" << output;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find(std::string("[       OK ] ") + childTest), std::string::npos)
-        << "the child test did not pass:\n"
-        << output;
+    runChildTest(&child, childTest,
+                 {QString::fromLatin1(unshareProgram), QStringLiteral("-m"),
+                  QStringLiteral("--propagation"), QStringLiteral("private"),
+                  QStringLiteral("--")});
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The mount lived and died with the child's namespace.
     EXPECT_TRUE(QDir(dir).isEmpty()) << "the tmpfs was visible outside the child";
 }

@@ -3,6 +3,7 @@
 #include "formfile.h"
 #include "project.h"
 #include "projectaccess.h"
+#include "projectview.h"
 #include "sourcefile.h"
 #include "unownedmembers.h"
 
@@ -52,7 +53,7 @@ MemberReaper::~MemberReaper()
 QStringList formFileNames(Project &project)
 {
     QStringList names;
-    for (FormFile *ff : ProjectTestAccess::formFiles(project))
+    for (FormFile *ff : ProjectView(project).formFiles())
         names.append(ff->fileName());
     return names;
 }
@@ -60,7 +61,7 @@ QStringList formFileNames(Project &project)
 QStringList sourceFileNames(Project &project)
 {
     QStringList names;
-    for (SourceFile *sf : ProjectTestAccess::sourceFiles(project))
+    for (SourceFile *sf : ProjectView(project).sourceFiles())
         names.append(sf->fileName());
     return names;
 }

@@ -6,6 +6,7 @@
 #include "metadatabase.h"
 #include "pixmapcollection.h"
 #include "project.h"
+#include "project_p.h"
 #include "projectaccess.h"
 #include "projectfiles.h"
 #include "sourcefile.h"
@@ -27,26 +28,6 @@ bool touch(const QString &path)
 }
 
 } // namespace
-
-const QStringList &platformScopes()
-{
-    static const QStringList scopes = {QStringLiteral("(all)"), QStringLiteral("win32"),
-                                       QStringLiteral("unix"), QStringLiteral("mac")};
-    return scopes;
-}
-
-const std::vector<ScopedSetting> &scopedSettings()
-{
-    static const std::vector<ScopedSetting> settings = {
-        {"CONFIG", &ProjectTestAccess::configs},
-        {"LIBS", &ProjectTestAccess::libs},
-        {"DEFINES", &ProjectTestAccess::defines},
-        {"INCLUDEPATH", &ProjectTestAccess::includePaths},
-        {"SOURCES", &ProjectTestAccess::platformSources},
-        {"HEADERS", &ProjectTestAccess::platformHeaders},
-    };
-    return settings;
-}
 
 QString RandomProject::language()
 {
@@ -172,15 +153,17 @@ void expectSameFileContent(Project &expected, Project &actual)
     EXPECT_EQ(ProjectTestAccess::isCpp(actual), ProjectTestAccess::isCpp(expected));
 
     const bool plugin = MetaDataBase::languageInterface(expected.language()) != nullptr;
-    for (const auto &[keyword, map] : scopedSettings()) {
+    for (const ScopedSetting &setting : scopedSettings()) {
+        const QString &keyword = setting.keyword;
         for (const QString &scope : platformScopes()) {
-            QString want = map(expected).value(scope);
+            QString want = (expected.*setting.values).value(scope);
             // With a plug-in the unscoped list is the files under that keyword.
-            const bool isFileList = QLatin1String(keyword) == QLatin1String("SOURCES") ||
-                                    QLatin1String(keyword) == QLatin1String("HEADERS");
+            const bool isFileList =
+                keyword == QLatin1String("SOURCES") || keyword == QLatin1String("HEADERS");
             if (plugin && isFileList && scope == QLatin1String("(all)"))
-                want = sourceNamesUnder(expected, QLatin1String(keyword)).join(QLatin1Char(' '));
-            EXPECT_EQ(str(map(actual).value(scope)), str(want)) << keyword << " " << str(scope);
+                want = sourceNamesUnder(expected, keyword).join(QLatin1Char(' '));
+            EXPECT_EQ(str((actual.*setting.values).value(scope)), str(want))
+                << str(keyword) << " " << str(scope);
         }
     }
 

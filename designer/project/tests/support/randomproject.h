@@ -43,18 +43,6 @@ private:
     std::mt19937 rng;
 };
 
-// The four platform scopes, "(all)" first.
-const QStringList &platformScopes();
-
-// The scoped settings, in the order the writer writes them: each keyword
-// with the map of its values by scope.
-struct ScopedSetting
-{
-    const char *keyword;
-    QMap<QString, QString> &(*values)(Project &);
-};
-const std::vector<ScopedSetting> &scopedSettings();
-
 // The names the project file lists for p's source files, in the order the
 // reader creates them: the plug-in's keywords in its order, the files of
 // each keyword in list order, made relative. Without a plug-in, none.

@@ -1,9 +1,12 @@
-// Read-only views of the parts of a Project that have no accessor of their
-// own: the member lists, the settings maps, the custom setting keys and the
-// modified flag. The tool reports them; it changes them only through the
-// project's own operations.
-#ifndef FORMPROJECT_TOOL_PROJECTINSPECTOR_H
-#define FORMPROJECT_TOOL_PROJECTINSPECTOR_H
+// A read-only view of the parts of a Project that have no accessor of their
+// own: the member lists, the scoped settings, the custom settings and the
+// modified flag. Any host may report them through this; it changes them only
+// through the project's own operations.
+//
+//   for (FormFile *ff : ProjectView(project).formFiles())
+//       names.append(ff->fileName());
+#ifndef FORMPROJECT_PROJECTVIEW_H
+#define FORMPROJECT_PROJECTVIEW_H
 
 #include "pixmapcollection.h"
 
@@ -16,12 +19,14 @@ class FormFile;
 class Project;
 class SourceFile;
 
-class ProjectInspector
+class ProjectView
 {
 public:
-    explicit ProjectInspector(const Project &project) : project(project) {}
+    // The view refers to project, which must outlive it.
+    explicit ProjectView(const Project &project) : project(project) {}
 
-    // In list order. The project owns the source files, not the forms.
+    // Copies of the lists, in list order. The project owns the source files,
+    // not the forms.
     QList<FormFile *> formFiles() const;
     QList<SourceFile *> sourceFiles() const;
     // The image collection's records, in its order.
@@ -35,6 +40,7 @@ public:
     QStringList customSettingKeys() const;
     QMap<QString, QString> customSettings() const;
 
+    // True until a save wrote the project file.
     bool isModified() const;
 
 private:
