@@ -43,8 +43,10 @@ Line readLine(const QString &text, qsizetype pos)
     // puts a line end after the last value, which would make it one.
     if (newline > pos && text.at(newline - 1) == QLatin1Char('\r'))
         --line.textEnd;
-    const qsizetype hash = text.indexOf(QLatin1Char('#'), pos);
-    line.contentEnd = hash >= 0 && hash < line.textEnd ? hash : line.textEnd;
+    // Searched within the line only: a text without comments would cost a
+    // search to its end for every line.
+    const qsizetype hash = QStringView(text).mid(pos, line.textEnd - pos).indexOf(QLatin1Char('#'));
+    line.contentEnd = hash >= 0 ? pos + hash : line.textEnd;
     return line;
 }
 
@@ -91,17 +93,21 @@ LogicalLine readLogicalLine(const QString &text, qsizetype pos)
         if (line.contentEnd < line.textEnd)
             logical.comments.append(text.mid(line.contentEnd, line.textEnd - line.contentEnd));
         logical.end = line.next;
-        logical.lineEnd = text.mid(line.textEnd, line.next - line.textEnd);
-        if (!continued)
+        // Copied once the logical line is complete, not for each line.
+        const auto finished = [&] {
+            logical.lineEnd = text.mid(line.textEnd, line.next - line.textEnd);
             return logical;
+        };
+        if (!continued)
+            return finished();
         // The next line that is not only a comment.
         qsizetype p = line.next;
         for (;;) {
             if (p >= text.size())
-                return logical;
+                return finished();
             const Line candidate = readLine(text, p);
             if (onlyBlanks(text, candidate.begin, candidate.textEnd))
-                return logical;
+                return finished();
             if (onlyBlanks(text, candidate.begin, candidate.contentEnd)) {
                 pending.append(
                     text.mid(candidate.contentEnd, candidate.textEnd - candidate.contentEnd));
@@ -225,6 +231,14 @@ struct LineScan
     bool includes = false;
 };
 
+// The characters that mean something in a value outside quotes and
+// parentheses.
+bool changesValueState(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('(') ||
+           c == QLatin1Char('}');
+}
+
 template <class OnWord, class OnAssign>
 LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord onWord,
                   OnAssign onAssign)
@@ -237,6 +251,17 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (i >= valueFrom && valueFrom >= 0 && !value && i == valueFrom)
             value = true;
+        const bool dollars =
+            i >= 2 && s.at(i - 1) == QLatin1Char('$') && s.at(i - 2) == QLatin1Char('$');
+        // Outside quotes and parentheses a value's words are no references
+        // unless "$$" precedes them, and only the characters below change
+        // the state: the rest of a long list is passed over at once.
+        if (value && !quoted && parens == 0 && !dollars) {
+            while (i < s.size() && !changesValueState(s.at(i)))
+                ++i;
+            if (i == s.size())
+                break;
+        }
         const QChar c = s.at(i);
         if (quoted) {
             if (c == QLatin1Char('"'))
@@ -245,8 +270,6 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
         }
         if (isNameChar(c)) {
             const QStringView word = nameAt(s, i);
-            const bool dollars =
-                i >= 2 && s.at(i - 1) == QLatin1Char('$') && s.at(i - 2) == QLatin1Char('$');
             onWord(word, !value || dollars || parens > 0);
             if (!value && parens == 0) {
                 lastWord = word;
@@ -513,9 +536,11 @@ QString ProjectStatements::keptText(const QStringList &variables) const
         for (const ProjectStatement &st : *it)
             cuts.append(&st);
     }
-    std::sort(cuts.begin(), cuts.end(), [](const ProjectStatement *a, const ProjectStatement *b) {
+    const auto byPosition = [](const ProjectStatement *a, const ProjectStatement *b) {
         return a->begin < b->begin;
-    });
+    };
+    if (!std::is_sorted(cuts.cbegin(), cuts.cend(), byPosition))
+        std::sort(cuts.begin(), cuts.end(), byPosition);
     QString kept;
     kept.reserve(text_.size());
     qsizetype from = 0;
