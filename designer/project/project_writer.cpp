@@ -34,7 +34,8 @@ void appendList(QString &text, QLatin1String head, const QStringList &names)
 QString keptPart(const QString &old, const QStringList &keys, const QStringList &single)
 {
     QString kept =
-        ProjectStatements(old, keys, single, {QStringLiteral("SOURCES"), QStringLiteral("HEADERS")})
+        ProjectStatements(old, keys, single, {QStringLiteral("SOURCES"), QStringLiteral("HEADERS")},
+                          ProjectStatements::PositionsOnly)
             .keptText(keys);
     qsizetype lead = 0;
     while (lead < kept.size() && kept.at(lead) == QLatin1Char('\n'))

@@ -34,19 +34,26 @@ Line readLine(const QString &text, qsizetype pos)
 {
     Line line;
     line.begin = pos;
-    qsizetype newline = text.indexOf(QLatin1Char('\n'), pos);
-    if (newline < 0)
-        newline = text.size();
-    line.next = newline < text.size() ? newline + 1 : newline;
+    // One look at each character finds both the line end and the comment:
+    // lines are short, and a search call for each costs more than they do.
+    const QChar *const chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype hash = -1;
+    qsizetype newline = pos;
+    for (; newline < size; ++newline) {
+        const char16_t c = chars[newline].unicode();
+        if (c == u'\n')
+            break;
+        if (c == u'#' && hash < 0)
+            hash = newline;
+    }
+    line.next = newline < size ? newline + 1 : newline;
     line.textEnd = newline;
     // A '\r' at the very end is a "\r\n" whose '\n' is missing: the writer
     // puts a line end after the last value, which would make it one.
-    if (newline > pos && text.at(newline - 1) == QLatin1Char('\r'))
+    if (newline > pos && chars[newline - 1] == QLatin1Char('\r'))
         --line.textEnd;
-    // Searched within the line only: a text without comments would cost a
-    // search to its end for every line.
-    const qsizetype hash = QStringView(text).mid(pos, line.textEnd - pos).indexOf(QLatin1Char('#'));
-    line.contentEnd = hash >= 0 ? pos + hash : line.textEnd;
+    line.contentEnd = hash >= 0 && hash < line.textEnd ? hash : line.textEnd;
     return line;
 }
 
@@ -178,41 +185,49 @@ bool isPlatformScope(QStringView word)
 // parentheses. *balanced tells whether the values can be written back on
 // one line: every quote and parenthesis closes (one that does not would take
 // in the values written after it) and no value ends in a backslash or '\r'.
-QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
+qsizetype splitValues(QStringView s, qsizetype from, bool *balanced, QStringList *values)
 {
-    QStringList values;
+    qsizetype count = 0;
+    bool unsafeEnd = false;
     qsizetype begin = -1;
     bool quoted = false;
     int parens = 0;
-    for (qsizetype i = from; i <= s.size(); ++i) {
-        const bool atEnd = i == s.size();
-        const QChar c = atEnd ? QLatin1Char(' ') : s.at(i);
-        if (!atEnd && quoted) {
+    const auto endWord = [&](qsizetype end) {
+        ++count;
+        // Written last on a line, a value ending in a backslash would join
+        // the next line to it, and one ending in '\r' would lose it to the
+        // line end.
+        const QChar last = s.at(end - 1);
+        if (last == QLatin1Char('\\') || last == QLatin1Char('\r'))
+            unsafeEnd = true;
+        if (values)
+            values->append(s.mid(begin, end - begin).toString());
+    };
+    for (qsizetype i = from; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (quoted) {
             if (c == QLatin1Char('"'))
                 quoted = false;
             continue;
         }
-        if (!atEnd && c == QLatin1Char('"'))
+        if (c == QLatin1Char('"'))
             quoted = true;
-        else if (!atEnd && c == QLatin1Char('('))
+        else if (c == QLatin1Char('('))
             ++parens;
-        else if (!atEnd && c == QLatin1Char(')') && parens > 0)
+        else if (c == QLatin1Char(')') && parens > 0)
             --parens;
-        if (isBlank(c) && (parens == 0 || atEnd)) {
+        if (isBlank(c) && parens == 0) {
             if (begin >= 0)
-                values.append(s.mid(begin, i - begin).toString());
+                endWord(i);
             begin = -1;
         } else if (begin < 0) {
             begin = i;
         }
     }
-    *balanced = !quoted && parens == 0;
-    // Written last on a line, a value ending in a backslash would join the
-    // next line to it, and one ending in '\r' would lose it to the line end.
-    for (const QString &value : qAsConst(values))
-        if (value.endsWith(QLatin1Char('\\')) || value.endsWith(QLatin1Char('\r')))
-            *balanced = false;
-    return values;
+    if (begin >= 0)
+        endWord(s.size());
+    *balanced = !quoted && parens == 0 && !unsafeEnd;
+    return count;
 }
 
 // What a line says about braces and names: the depth after it, and whether
@@ -373,7 +388,7 @@ struct Ownership
 
 ProjectStatements::ProjectStatements(const QString &text, const QStringList &variables,
                                      const QStringList &singleValued,
-                                     const QStringList &scopedAppendOnly)
+                                     const QStringList &scopedAppendOnly, Contents contents)
     : text_(text)
 {
     QHash<QString, Ownership> ownership; // by variable
@@ -471,12 +486,12 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                       appendOnly.contains(st.variable));
                 touched.remove(group);
                 bool balanced = false;
-                st.values = splitValues(s, valueFrom, &balanced);
+                const qsizetype count = splitValues(s, valueFrom, &balanced,
+                                                    contents == WithValues ? &st.values : nullptr);
                 // An empty list is never written back, so owning one would
                 // bring the next statement of its scope to the top on the
                 // next save; single-valued keywords are always written.
-                const bool writable =
-                    balanced && (!st.values.isEmpty() || single.contains(st.variable));
+                const bool writable = balanced && (count > 0 || single.contains(st.variable));
                 if (representable && writable && !readsAssigned) {
                     own = true;
                     o.maxRank = std::max(o.maxRank, rank);
