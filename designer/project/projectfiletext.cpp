@@ -57,24 +57,32 @@ QString decodeBytes(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
-    QString text;
-    text.reserve(size);
+    // No byte gives more than one UTF-16 unit: the text is written in place
+    // and cut to its length at the end.
+    QString text(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const begin = out;
     for (qsizetype i = 0; i < size;) {
+        if (data[i] < 0x80) {
+            *out++ = data[i++];
+            continue;
+        }
         char32_t code;
         const int length = validSequence(data, i, size, &code);
         if (length == 0) {
-            text += QChar(char16_t(kByteEscape + data[i]));
+            *out++ = char16_t(kByteEscape + data[i]);
             ++i;
             continue;
         }
         if (code >= 0x10000) {
-            text += QChar(QChar::highSurrogate(code));
-            text += QChar(QChar::lowSurrogate(code));
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
         } else {
-            text += QChar(char16_t(code));
+            *out++ = char16_t(code);
         }
         i += length;
     }
+    text.truncate(out - begin);
     return text;
 }
 
@@ -82,25 +90,40 @@ QString decodeBytes(const QByteArray &bytes)
 // byte escape.
 bool encodeText(QStringView text, QByteArray *bytes)
 {
-    bytes->clear();
-    bytes->reserve(text.size());
     const qsizetype size = text.size();
+    // At most three bytes a unit (a pair of two gives four); the bytes are
+    // written in place and cut to their length at the end.
+    bytes->resize(3 * size);
+    char *out = bytes->data();
+    char *const begin = out;
+    const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = text.at(i).unicode();
+        const char16_t u = units[i];
         if (u < 0x80) {
-            bytes->append(char(u));
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
         } else if (QChar::isHighSurrogate(u) && i + 1 < size &&
-                   QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            bytes->append(text.mid(i, 2).toUtf8());
+                   QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(u, units[i + 1]);
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
             ++i;
         } else if (u >= kByteEscape + 0x80 && u <= kByteEscape + 0xFF) {
-            bytes->append(char(u - kByteEscape));
+            *out++ = char(u - kByteEscape);
         } else if (QChar::isSurrogate(u)) {
+            bytes->clear();
             return false;
         } else {
-            bytes->append(text.mid(i, 1).toUtf8());
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
         }
     }
+    bytes->truncate(out - begin);
     return true;
 }
 
@@ -118,8 +141,7 @@ bool writeEncoded(QIODevice &file, const QString &text)
         if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate() &&
             text.at(at + n).isLowSurrogate())
             --n;
-        if (!encodeText(QStringView(text).mid(at, n), &bytes) ||
-            file.write(bytes) != bytes.size())
+        if (!encodeText(QStringView(text).mid(at, n), &bytes) || file.write(bytes) != bytes.size())
             return false;
         at += n;
     }

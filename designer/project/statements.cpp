@@ -34,16 +34,25 @@ Line readLine(const QString &text, qsizetype pos)
 {
     Line line;
     line.begin = pos;
-    qsizetype newline = text.indexOf(QLatin1Char('\n'), pos);
-    if (newline < 0)
-        newline = text.size();
-    line.next = newline < text.size() ? newline + 1 : newline;
+    // One look at each character finds both the line end and the comment:
+    // lines are short, and a search call for each costs more than they do.
+    const QChar *const chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype hash = -1;
+    qsizetype newline = pos;
+    for (; newline < size; ++newline) {
+        const char16_t c = chars[newline].unicode();
+        if (c == u'\n')
+            break;
+        if (c == u'#' && hash < 0)
+            hash = newline;
+    }
+    line.next = newline < size ? newline + 1 : newline;
     line.textEnd = newline;
     // A '\r' at the very end is a "\r\n" whose '\n' is missing: the writer
     // puts a line end after the last value, which would make it one.
-    if (newline > pos && text.at(newline - 1) == QLatin1Char('\r'))
+    if (newline > pos && chars[newline - 1] == QLatin1Char('\r'))
         --line.textEnd;
-    const qsizetype hash = text.indexOf(QLatin1Char('#'), pos);
     line.contentEnd = hash >= 0 && hash < line.textEnd ? hash : line.textEnd;
     return line;
 }
@@ -91,17 +100,21 @@ LogicalLine readLogicalLine(const QString &text, qsizetype pos)
         if (line.contentEnd < line.textEnd)
             logical.comments.append(text.mid(line.contentEnd, line.textEnd - line.contentEnd));
         logical.end = line.next;
-        logical.lineEnd = text.mid(line.textEnd, line.next - line.textEnd);
-        if (!continued)
+        // Copied once the logical line is complete, not for each line.
+        const auto finished = [&] {
+            logical.lineEnd = text.mid(line.textEnd, line.next - line.textEnd);
             return logical;
+        };
+        if (!continued)
+            return finished();
         // The next line that is not only a comment.
         qsizetype p = line.next;
         for (;;) {
             if (p >= text.size())
-                return logical;
+                return finished();
             const Line candidate = readLine(text, p);
             if (onlyBlanks(text, candidate.begin, candidate.textEnd))
-                return logical;
+                return finished();
             if (onlyBlanks(text, candidate.begin, candidate.contentEnd)) {
                 pending.append(
                     text.mid(candidate.contentEnd, candidate.textEnd - candidate.contentEnd));
@@ -172,41 +185,49 @@ bool isPlatformScope(QStringView word)
 // parentheses. *balanced tells whether the values can be written back on
 // one line: every quote and parenthesis closes (one that does not would take
 // in the values written after it) and no value ends in a backslash or '\r'.
-QStringList splitValues(QStringView s, qsizetype from, bool *balanced)
+qsizetype splitValues(QStringView s, qsizetype from, bool *balanced, QStringList *values)
 {
-    QStringList values;
+    qsizetype count = 0;
+    bool unsafeEnd = false;
     qsizetype begin = -1;
     bool quoted = false;
     int parens = 0;
-    for (qsizetype i = from; i <= s.size(); ++i) {
-        const bool atEnd = i == s.size();
-        const QChar c = atEnd ? QLatin1Char(' ') : s.at(i);
-        if (!atEnd && quoted) {
+    const auto endWord = [&](qsizetype end) {
+        ++count;
+        // Written last on a line, a value ending in a backslash would join
+        // the next line to it, and one ending in '\r' would lose it to the
+        // line end.
+        const QChar last = s.at(end - 1);
+        if (last == QLatin1Char('\\') || last == QLatin1Char('\r'))
+            unsafeEnd = true;
+        if (values)
+            values->append(s.mid(begin, end - begin).toString());
+    };
+    for (qsizetype i = from; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (quoted) {
             if (c == QLatin1Char('"'))
                 quoted = false;
             continue;
         }
-        if (!atEnd && c == QLatin1Char('"'))
+        if (c == QLatin1Char('"'))
             quoted = true;
-        else if (!atEnd && c == QLatin1Char('('))
+        else if (c == QLatin1Char('('))
             ++parens;
-        else if (!atEnd && c == QLatin1Char(')') && parens > 0)
+        else if (c == QLatin1Char(')') && parens > 0)
             --parens;
-        if (isBlank(c) && (parens == 0 || atEnd)) {
+        if (isBlank(c) && parens == 0) {
             if (begin >= 0)
-                values.append(s.mid(begin, i - begin).toString());
+                endWord(i);
             begin = -1;
         } else if (begin < 0) {
             begin = i;
         }
     }
-    *balanced = !quoted && parens == 0;
-    // Written last on a line, a value ending in a backslash would join the
-    // next line to it, and one ending in '\r' would lose it to the line end.
-    for (const QString &value : qAsConst(values))
-        if (value.endsWith(QLatin1Char('\\')) || value.endsWith(QLatin1Char('\r')))
-            *balanced = false;
-    return values;
+    if (begin >= 0)
+        endWord(s.size());
+    *balanced = !quoted && parens == 0 && !unsafeEnd;
+    return count;
 }
 
 // What a line says about braces and names: the depth after it, and whether
@@ -225,6 +246,14 @@ struct LineScan
     bool includes = false;
 };
 
+// The characters that mean something in a value outside quotes and
+// parentheses.
+bool changesValueState(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('(') ||
+           c == QLatin1Char('}');
+}
+
 template <class OnWord, class OnAssign>
 LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord onWord,
                   OnAssign onAssign)
@@ -237,6 +266,17 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (i >= valueFrom && valueFrom >= 0 && !value && i == valueFrom)
             value = true;
+        const bool dollars =
+            i >= 2 && s.at(i - 1) == QLatin1Char('$') && s.at(i - 2) == QLatin1Char('$');
+        // Outside quotes and parentheses a value's words are no references
+        // unless "$$" precedes them, and only the characters below change
+        // the state: the rest of a long list is passed over at once.
+        if (value && !quoted && parens == 0 && !dollars) {
+            while (i < s.size() && !changesValueState(s.at(i)))
+                ++i;
+            if (i == s.size())
+                break;
+        }
         const QChar c = s.at(i);
         if (quoted) {
             if (c == QLatin1Char('"'))
@@ -245,8 +285,6 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
         }
         if (isNameChar(c)) {
             const QStringView word = nameAt(s, i);
-            const bool dollars =
-                i >= 2 && s.at(i - 1) == QLatin1Char('$') && s.at(i - 2) == QLatin1Char('$');
             onWord(word, !value || dollars || parens > 0);
             if (!value && parens == 0) {
                 lastWord = word;
@@ -350,7 +388,7 @@ struct Ownership
 
 ProjectStatements::ProjectStatements(const QString &text, const QStringList &variables,
                                      const QStringList &singleValued,
-                                     const QStringList &scopedAppendOnly)
+                                     const QStringList &scopedAppendOnly, Contents contents)
     : text_(text)
 {
     QHash<QString, Ownership> ownership; // by variable
@@ -448,12 +486,12 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                       appendOnly.contains(st.variable));
                 touched.remove(group);
                 bool balanced = false;
-                st.values = splitValues(s, valueFrom, &balanced);
+                const qsizetype count = splitValues(s, valueFrom, &balanced,
+                                                    contents == WithValues ? &st.values : nullptr);
                 // An empty list is never written back, so owning one would
                 // bring the next statement of its scope to the top on the
                 // next save; single-valued keywords are always written.
-                const bool writable =
-                    balanced && (!st.values.isEmpty() || single.contains(st.variable));
+                const bool writable = balanced && (count > 0 || single.contains(st.variable));
                 if (representable && writable && !readsAssigned) {
                     own = true;
                     o.maxRank = std::max(o.maxRank, rank);
@@ -513,9 +551,11 @@ QString ProjectStatements::keptText(const QStringList &variables) const
         for (const ProjectStatement &st : *it)
             cuts.append(&st);
     }
-    std::sort(cuts.begin(), cuts.end(), [](const ProjectStatement *a, const ProjectStatement *b) {
+    const auto byPosition = [](const ProjectStatement *a, const ProjectStatement *b) {
         return a->begin < b->begin;
-    });
+    };
+    if (!std::is_sorted(cuts.cbegin(), cuts.cend(), byPosition))
+        std::sort(cuts.begin(), cuts.end(), byPosition);
     QString kept;
     kept.reserve(text_.size());
     qsizetype from = 0;

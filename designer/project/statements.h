@@ -47,9 +47,13 @@ public:
     // Variables in singleValued own only unscoped "=" statements (the writer
     // writes them as one "="); those in scopedAppendOnly own no scoped "=" (their unscoped
     // statement may be written after the scoped ones).
+    // With PositionsOnly the statements keep no values (values() finds
+    // none), for a caller that only cuts them.
+    enum Contents { WithValues, PositionsOnly };
     ProjectStatements(const QString &text, const QStringList &variables,
                       const QStringList &singleValued = QStringList(),
-                      const QStringList &scopedAppendOnly = QStringList());
+                      const QStringList &scopedAppendOnly = QStringList(),
+                      Contents contents = WithValues);
 
     // The owned statements of variable, in the order of the text; empty for
     // a variable that was not asked for.

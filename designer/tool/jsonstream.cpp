@@ -113,7 +113,15 @@ void JsonStream::writeString(QStringView text)
     // encoded bytes escapes exactly the ASCII characters that need it.
     const QByteArray utf8 = text.toUtf8();
     buffer.append('"');
-    for (const char c : utf8) {
+    // Bytes that need no escape are copied a run at a time.
+    const char *run = utf8.constData();
+    const char *const end = run + utf8.size();
+    for (const char *p = run; p < end; ++p) {
+        const char c = *p;
+        if (c != '"' && c != '\\' && uchar(c) >= 0x20)
+            continue;
+        buffer.append(run, p - run);
+        run = p + 1;
         switch (c) {
         case '"':
             buffer.append("\\\"");
@@ -137,15 +145,12 @@ void JsonStream::writeString(QStringView text)
             buffer.append("\\t");
             break;
         default:
-            if (uchar(c) < 0x20) {
-                buffer.append("\\u00");
-                buffer.append(hex[uchar(c) >> 4]);
-                buffer.append(hex[uchar(c) & 0xf]);
-            } else {
-                buffer.append(c);
-            }
+            buffer.append("\\u00");
+            buffer.append(hex[uchar(c) >> 4]);
+            buffer.append(hex[uchar(c) & 0xf]);
         }
     }
+    buffer.append(run, end - run);
     buffer.append('"');
 }
 
