@@ -34,9 +34,9 @@ void appendList(QString &text, QLatin1String head, const QStringList &names)
 // writes anew, and without the line ends it starts with.
 QString keptPart(const QString &old, const QStringList &keys, const QStringList &single)
 {
-    QString kept = ProjectStatements(old, keys, single, memberListKeywords(),
-                                     ProjectStatements::PositionsOnly)
-                       .keptText(keys);
+    QString kept =
+        ProjectStatements(old, keys, single, memberListKeywords(), ProjectStatements::PositionsOnly)
+            .keptText(keys);
     qsizetype lead = 0;
     while (lead < kept.size() && kept.at(lead) == QLatin1Char('\n'))
         ++lead;

@@ -7,8 +7,7 @@
  * the layer runs on. */
 static const char utf8_name[] = "UTF8";
 
-static char *convert(const char *string, const char *to, const char *from,
-                     const char *codeset)
+static char *convert(const char *string, const char *to, const char *from, const char *codeset)
 {
     char *result = g_convert(string, (gssize)strlen(string), to, from, NULL, NULL, NULL);
     if (result)

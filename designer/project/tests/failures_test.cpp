@@ -232,7 +232,8 @@ TEST_F(ConnectionsFileReadOnlyChild, DISABLED_Save)
     PrivateMount mount;
     ASSERT_NO_FATAL_FAILURE(mount.mount());
     const QByteArray pro =
-        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= " + QFile::encodeName(mount.dir()) + "/q.db\n";
+        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= " + QFile::encodeName(mount.dir()) +
+        "/q.db\n";
     writeFile(QStringLiteral("q.pro"), pro);
     ASSERT_TRUE(write(mount.dir() + QStringLiteral("/q.db"), connectionsText));
     Project p(path(QStringLiteral("q.pro")));

@@ -262,15 +262,25 @@ const ReadCase readCases[] = {
      {{"(all)", "A"}, {"win32", "W"}, {"unix", "U X"}, {"mac", "M"}}},
     // With blanks around the ':' the scope no longer joins the keyword into
     // one word, so the bare keyword finds the statement too.
-    {"BlanksInsideScope", "win32 : LIBS += a.lib\n", "LIBS",
+    {"BlanksInsideScope",
+     "win32 : LIBS += a.lib\n",
+     "LIBS",
      {{"(all)", ""}, {"win32", "a.lib"}, {"unix", ""}, {"mac", ""}}},
-    {"BlankAfterScopeColon", "win32: DEFINES += /MTd\n", "DEFINES",
+    {"BlankAfterScopeColon",
+     "win32: DEFINES += /MTd\n",
+     "DEFINES",
      {{"(all)", ""}, {"win32", "/MTd"}, {"unix", ""}, {"mac", ""}}},
-    {"RemoveIsNoValue", "win32:DEFINES -= UNICODE\n", "DEFINES",
+    {"RemoveIsNoValue",
+     "win32:DEFINES -= UNICODE\n",
+     "DEFINES",
      {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
-    {"EveryStatementOfAScope", "LIBS += -la\nLIBS += -lb # note\n", "LIBS",
+    {"EveryStatementOfAScope",
+     "LIBS += -la\nLIBS += -lb # note\n",
+     "LIBS",
      {{"(all)", "-la -lb"}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
-    {"BraceBlockIgnored", "unix {\n  INCLUDEPATH += /x\n}\n", "INCLUDEPATH",
+    {"BraceBlockIgnored",
+     "unix {\n  INCLUDEPATH += /x\n}\n",
+     "INCLUDEPATH",
      {{"(all)", ""}, {"win32", ""}, {"unix", ""}, {"mac", ""}}},
 };
 
@@ -401,10 +411,12 @@ const RemoveCase removeCases[] = {
      "\nLIBS\t+= -lb\n\n"},
     {"UnscopedBeforeScoped", "LIBS\t+= -lb\n\nwin32:LIBS\t+= a.lib\n\n", "LIBS", "\n\n"},
     {"AllFourScopes",
-     "CONFIG += qt \\\n\tthread\nwin32:CONFIG += console\nunix:CONFIG += x11\nmac:CONFIG += m\nFORMS = a.ui\n",
+     "CONFIG += qt \\\n\tthread\nwin32:CONFIG += console\nunix:CONFIG += x11\nmac:CONFIG += "
+     "m\nFORMS = a.ui\n",
      "CONFIG", "FORMS = a.ui\n"},
     {"EveryStatement", "DEFINES += A\nDEFINES += B\n", "DEFINES", ""},
-    {"BraceBlockKept", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n"},
+    {"BraceBlockKept", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS",
+     "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n"},
     {"Absent", "FORMS = a.ui\n", "HEADERS", "FORMS = a.ui\n"},
 };
 

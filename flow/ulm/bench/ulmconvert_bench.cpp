@@ -35,8 +35,7 @@ void BM_g_convert_to_utf8(benchmark::State &state)
 {
     const std::string text = latin1Text(state.range(0));
     for (auto _ : state) {
-        char *r = g_convert(text.c_str(), text.size(), "UTF8", "LATIN1", nullptr, nullptr,
-                            nullptr);
+        char *r = g_convert(text.c_str(), text.size(), "UTF8", "LATIN1", nullptr, nullptr, nullptr);
         benchmark::DoNotOptimize(r);
         g_free(r);
     }
