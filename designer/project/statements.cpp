@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -275,10 +276,15 @@ struct LineScan
 
 // The characters that mean something in a value outside quotes and
 // parentheses.
-bool changesValueState(QChar c)
+bool changesValueState(char16_t c)
 {
-    return c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('(') ||
-           c == QLatin1Char('}');
+    // One lookup per character: the rest of a value is passed over at once.
+    static constexpr auto special = [] {
+        std::array<bool, 128> table{};
+        table['"'] = table['$'] = table['('] = table['}'] = true;
+        return table;
+    }();
+    return c < special.size() && special[c];
 }
 
 template <class OnWord, class OnAssign>
@@ -299,9 +305,11 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
         // unless "$$" precedes them, and only the characters below change
         // the state: the rest of a long list is passed over at once.
         if (value && !quoted && parens == 0 && !dollars) {
-            while (i < s.size() && !changesValueState(s.at(i)))
+            const char16_t *const chars = s.utf16();
+            const qsizetype size = s.size();
+            while (i < size && !changesValueState(chars[i]))
                 ++i;
-            if (i == s.size())
+            if (i == size)
                 break;
         }
         const QChar c = s.at(i);
