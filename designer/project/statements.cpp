@@ -43,6 +43,9 @@ Line readLine(const QString &text, qsizetype pos)
     qsizetype newline = pos;
     for (; newline < size; ++newline) {
         const char16_t c = chars[newline].unicode();
+        // Both are below most characters of a name: one test passes those.
+        if (c > u'#')
+            continue;
         if (c == u'\n')
             break;
         if (c == u'#' && hash < 0)
