@@ -145,6 +145,7 @@ void Project::parse()
             QStringList sources;
             bool assigned = false;
             index->values(key, QString(), &sources, &assigned);
+            sourceFileKeys_.reserve(sourceFileKeys_.size() + sources.size());
             for (const QString &source : qAsConst(sources))
                 sourceFileKeys_.insert(new SourceFile(source, false, this), key);
         }

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -42,6 +43,9 @@ Line readLine(const QString &text, qsizetype pos)
     qsizetype newline = pos;
     for (; newline < size; ++newline) {
         const char16_t c = chars[newline].unicode();
+        // Both are below most characters of a name: one test passes those.
+        if (c > u'#')
+            continue;
         if (c == u'\n')
             break;
         if (c == u'#' && hash < 0)
@@ -75,7 +79,10 @@ bool onlyBlanks(const QString &text, qsizetype from, qsizetype to)
 // does; an empty or blank line ends it.
 struct LogicalLine
 {
-    QString joined; // the content of its lines, joiners replaced by blanks
+    // The content of its lines, joiners replaced by blanks: a view into the
+    // text for a single line, else into joined.
+    QStringView content;
+    QString joined;
     qsizetype begin = 0;
     qsizetype end = 0;
     QStringList comments;
@@ -88,21 +95,33 @@ LogicalLine readLogicalLine(const QString &text, qsizetype pos)
     logical.begin = pos;
     QStringList pending; // comment lines not yet followed by a joined line
     Line line = readLine(text, pos);
+    bool joining = false;
     for (;;) {
         const qsizetype last = lastNonBlank(text, line.begin, line.contentEnd);
         const bool continued = last >= 0 && text.at(last) == QLatin1Char('\\');
         const qsizetype contentEnd = continued ? last : line.contentEnd;
-        if (!logical.joined.isEmpty() || line.begin != logical.begin)
-            logical.joined += QLatin1Char(' ');
-        logical.joined += QStringView(text).mid(line.begin, contentEnd - line.begin);
-        logical.comments += pending;
-        pending.clear();
+        const QStringView content = QStringView(text).mid(line.begin, contentEnd - line.begin);
+        // Most lines are not continued: they are read in place, not copied.
+        if (!joining && !continued) {
+            logical.content = content;
+        } else {
+            if (joining)
+                logical.joined += QLatin1Char(' ');
+            logical.joined += content;
+            joining = true;
+        }
+        if (!pending.isEmpty()) {
+            logical.comments += pending;
+            pending.clear();
+        }
         if (line.contentEnd < line.textEnd)
             logical.comments.append(text.mid(line.contentEnd, line.textEnd - line.contentEnd));
         logical.end = line.next;
         // Copied once the logical line is complete, not for each line.
         const auto finished = [&] {
             logical.lineEnd = text.mid(line.textEnd, line.next - line.textEnd);
+            if (joining)
+                logical.content = logical.joined;
             return logical;
         };
         if (!continued)
@@ -203,25 +222,37 @@ qsizetype splitValues(QStringView s, qsizetype from, bool *balanced, QStringList
         if (values)
             values->append(s.mid(begin, end - begin).toString());
     };
-    for (qsizetype i = from; i < s.size(); ++i) {
-        const QChar c = s.at(i);
+    const char16_t *const chars = s.utf16();
+    const qsizetype size = s.size();
+    for (qsizetype i = from; i < size; ++i) {
+        const char16_t c = chars[i];
         if (quoted) {
-            if (c == QLatin1Char('"'))
+            if (c == u'"')
                 quoted = false;
             continue;
         }
-        if (c == QLatin1Char('"'))
+        if (c == u'"')
             quoted = true;
-        else if (c == QLatin1Char('('))
+        else if (c == u'(')
             ++parens;
-        else if (c == QLatin1Char(')') && parens > 0)
+        else if (c == u')' && parens > 0)
             --parens;
-        if (isBlank(c) && parens == 0) {
+        if ((c == u' ' || c == u'\t') && parens == 0) {
             if (begin >= 0)
                 endWord(i);
             begin = -1;
         } else if (begin < 0) {
             begin = i;
+        }
+        // Inside a word outside quotes and parentheses only these change
+        // anything: the rest of the word is passed over at once.
+        if (begin >= 0 && !quoted && parens == 0) {
+            while (i + 1 < size) {
+                const char16_t next = chars[i + 1];
+                if (next == u' ' || next == u'\t' || next == u'"' || next == u'(')
+                    break;
+                ++i;
+            }
         }
     }
     if (begin >= 0)
@@ -248,10 +279,15 @@ struct LineScan
 
 // The characters that mean something in a value outside quotes and
 // parentheses.
-bool changesValueState(QChar c)
+bool changesValueState(char16_t c)
 {
-    return c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('(') ||
-           c == QLatin1Char('}');
+    // One lookup per character: the rest of a value is passed over at once.
+    static constexpr auto special = [] {
+        std::array<bool, 128> table{};
+        table['"'] = table['$'] = table['('] = table['}'] = true;
+        return table;
+    }();
+    return c < special.size() && special[c];
 }
 
 template <class OnWord, class OnAssign>
@@ -272,9 +308,11 @@ LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord on
         // unless "$$" precedes them, and only the characters below change
         // the state: the rest of a long list is passed over at once.
         if (value && !quoted && parens == 0 && !dollars) {
-            while (i < s.size() && !changesValueState(s.at(i)))
+            const char16_t *const chars = s.utf16();
+            const qsizetype size = s.size();
+            while (i < size && !changesValueState(chars[i]))
                 ++i;
-            if (i == s.size())
+            if (i == size)
                 break;
         }
         const QChar c = s.at(i);
@@ -415,9 +453,9 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
     qsizetype depth = 0;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        LogicalLine line = readLogicalLine(text, pos);
+        const LogicalLine line = readLogicalLine(text, pos);
         pos = line.end;
-        const QStringView s(line.joined);
+        const QStringView s = line.content;
 
         // A candidate statement: [scope ':'] variable operator values.
         ProjectStatement st;
@@ -535,8 +573,12 @@ bool ProjectStatements::values(const QString &variable, const QString &scope, QS
             continue;
         if (!found && assigned)
             *assigned = st.op == ProjectStatement::Assign;
+        // The first list is shared, not copied name by name.
+        if (!found)
+            *values = st.values;
+        else
+            *values += st.values;
         found = true;
-        *values += st.values;
     }
     return found;
 }
