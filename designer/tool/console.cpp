@@ -1,7 +1,9 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 void printOut(const QString &text)
 {
@@ -23,6 +25,15 @@ void printOutBytes(const QByteArray &bytes)
 {
     fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     fflush(stdout);
+}
+
+bool outputWritten()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return true;
+    printError(QStringLiteral("cannot write the output: ") +
+               QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 void printError(const QString &message)

@@ -11,5 +11,8 @@ void printOut(const QString &text);
 void printOutBytes(const QByteArray &bytes);
 // Writes "formproject: " + message + "\n" to standard error.
 void printError(const QString &message);
+// Whether everything written to standard output reached it; when not (a
+// full disk, a closed pipe), says so on standard error.
+bool outputWritten();
 
 #endif

@@ -33,7 +33,7 @@ int main(int argc, char **argv)
 
     if (arguments == QStringList{QStringLiteral("--version")}) {
         printOut(QStringLiteral("formproject " FORMPROJECT_VERSION "\n"));
-        return ExitSuccess;
+        return outputWritten() ? ExitSuccess : ExitFailure;
     }
 
     Invocation invocation;
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     switch (parseCommandLine(arguments, &invocation, &message)) {
     case ParseOutcome::Help:
         printOut(message);
-        return ExitSuccess;
+        return outputWritten() ? ExitSuccess : ExitFailure;
     case ParseOutcome::UsageError:
         printError(message);
         return ExitUsage;
@@ -56,5 +56,9 @@ int main(int argc, char **argv)
     // options (a form named "-reverse" is a form).
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    return runCommand(invocation);
+    const int status = runCommand(invocation);
+    // A result that never reached its reader is no success.
+    if (!outputWritten() && status == ExitSuccess)
+        return ExitFailure;
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 
 namespace {
 
@@ -278,3 +279,28 @@ TEST_F(ToolTest, ADirectoryIsNoProjectFile)
 }
 
 } // namespace
+
+// Output that never reached its reader is no success: a full disk behind
+// standard output fails the command, with the reason.
+TEST_F(ToolTest, OutputThatCannotBeWrittenFails)
+{
+    writeFile(QStringLiteral("p.pro"), "TEMPLATE\t= app\nFORMS\t= a.ui\n");
+    const QList<QStringList> commands = {
+        {QStringLiteral("show"), path(QStringLiteral("p.pro"))},
+        {QStringLiteral("show"), path(QStringLiteral("p.pro")), QStringLiteral("--json")},
+        {QStringLiteral("--version")},
+        {QStringLiteral("--help")},
+    };
+    for (const QStringList &args : commands) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        QProcess tool;
+        tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        tool.start(QStringLiteral(FORMPROJECT_TOOL), args);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), 1);
+        const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
+        EXPECT_TRUE(
+            errors.contains(QLatin1String("cannot write the output: No space left on device")))
+            << errors.toStdString();
+    }
+}
