@@ -151,20 +151,8 @@ int run(const char *self, int argc, char **argv)
     std::vector<long> all = sizes;
     all.insert(all.begin(), 0);
     std::vector<std::string> files;
-    for (long n : all) {
-        const QString d = root + QStringLiteral("/p%1").arg(n);
-        QDir().mkpath(d);
-        const QString f = d + QStringLiteral("/scale.pro");
-        double wall;
-        if (scalebench::runChild({self, "generate", std::to_string(n), f.toStdString()}, "",
-                                 nullptr, &wall, nullptr, nullptr) < 0) {
-            std::fprintf(stderr, "generating the project with N = %ld failed\n", n);
-            return 1;
-        }
-        std::fprintf(stderr, "generated N = %ld: %lld bytes in %.2f s\n", n,
-                     (long long)QFile(f).size(), wall);
-        files.push_back(f.toStdString());
-    }
+    if (!scalebench::generateProjects(self, root, all, &files))
+        return 1;
 
     std::vector<Measurement> plan;
     for (int r = 0; r < reps; ++r)

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -171,6 +172,26 @@ std::vector<std::string> QmakeSetup::command(const QString &wrapper) const
 std::vector<std::string> QmakeSetup::environment() const
 {
     return {"HOME=" + home.toStdString(), "PATH=" + bin.toStdString()};
+}
+
+bool generateProjects(const std::string &self, const QString &root, const std::vector<long> &sizes,
+                      std::vector<std::string> *files)
+{
+    for (long n : sizes) {
+        const QString d = root + QStringLiteral("/p%1").arg(n);
+        QDir().mkpath(d);
+        const QString f = d + QStringLiteral("/scale.pro");
+        double wall;
+        if (runChild({self, "generate", std::to_string(n), f.toStdString()}, "", nullptr, &wall,
+                     nullptr, nullptr) < 0) {
+            std::fprintf(stderr, "generating the project with N = %ld failed\n", n);
+            return false;
+        }
+        std::fprintf(stderr, "generated N = %ld: %lld bytes in %.2f s\n", n,
+                     (long long)QFile(f).size(), wall);
+        files->push_back(f.toStdString());
+    }
+    return true;
 }
 
 } // namespace scalebench

@@ -31,6 +31,13 @@ long runChild(const std::vector<std::string> &args, const std::string &workDir, 
 // Sizes from "1000,10000": empty when the text is not such a list.
 std::vector<long> parseSizes(const char *text);
 
+// Has the program self ("self generate N FILE") write the project of each
+// N into root/pN/scale.pro, in a process of its own so that its memory is
+// not the measurement's, and appends the files' paths to *files. False,
+// with the reason on standard error, when one fails.
+bool generateProjects(const std::string &self, const QString &root, const std::vector<long> &sizes,
+                      std::vector<std::string> *files);
+
 // A scratch qmake setup: a mkspec with the compiler's facts given, so that
 // qmake starts no compiler, empty configuration files that end its search
 // of parent directories, and a wrapper that includes the project file.

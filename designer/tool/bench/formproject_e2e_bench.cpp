@@ -142,20 +142,8 @@ int run(const char *self, int argc, char **argv)
     const std::vector<std::string> qmakeEnv = qmake.environment();
 
     std::vector<std::string> files;
-    for (long n : sizes) {
-        const QString d = root + QStringLiteral("/p%1").arg(n);
-        QDir().mkpath(d);
-        const QString f = d + QStringLiteral("/scale.pro");
-        double wall;
-        if (scalebench::runChild({self, "generate", std::to_string(n), f.toStdString()}, "",
-                                 nullptr, &wall, nullptr, nullptr) < 0) {
-            std::fprintf(stderr, "generating the project with N = %ld failed\n", n);
-            return 1;
-        }
-        std::fprintf(stderr, "generated N = %ld: %lld bytes in %.2f s\n", n,
-                     (long long)QFile(f).size(), wall);
-        files.push_back(f.toStdString());
-    }
+    if (!scalebench::generateProjects(self, root, sizes, &files))
+        return 1;
 
     std::vector<Measurement> plan;
     for (int r = 0; r < reps; ++r)
