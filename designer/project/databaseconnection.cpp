@@ -1,8 +1,8 @@
 #include "databaseconnection.h"
 
-#include "databaseconnectioneditor.h"
 #include "designerdatabaseimpl.h"
 #include "project.h"
+#include "project_host.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -112,8 +112,7 @@ bool DatabaseConnection::open(bool suppressDialog)
 
     for (;;) {
         if (!opened) {
-            DatabaseConnectionEditor editor(this, nullptr, nullptr, true, Qt::WindowFlags());
-            if (editor.exec() == 0)
+            if (!projectHost().editConnection(this))
                 return failOpen(*this);
         }
         // The editor may have changed the login data; the database stays.
@@ -201,6 +200,6 @@ bool DatabaseConnection::isStorable(const QString &value)
 DesignerDatabaseImpl *DatabaseConnection::iFace()
 {
     if (!databaseInterface)
-        databaseInterface = new DesignerDatabaseImpl(this);
+        databaseInterface = projectHost().newDatabaseInterface(this);
     return databaseInterface;
 }

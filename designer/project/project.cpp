@@ -1,10 +1,10 @@
 #include "project.h"
 
 #include "designerprojectimpl.h"
-#include "formfile.h"
 #include "formwindow.h"
 #include "mainwindow.h"
 #include "pixmapcollection.h"
+#include "project_host.h"
 #include "project_p.h"
 #include "sourcefile.h"
 #include "workspace.h"
@@ -29,7 +29,7 @@ Project::Project(const QString &fileName, const QString &pName,
       pixmapCollection_(nullptr), dummy_(isDummy), modified_(true), isCpp_(false)
 {
     fakeFormFiles_.reserve(17);
-    pixmapCollection_ = new PixmapCollection(this);
+    pixmapCollection_ = projectHost().newPixmapCollection(this);
     language_ = lang;
     isCpp_ = isCppLanguage(language_);
     configs_.insert(allScope, QStringLiteral("qt warn_on release"));
@@ -65,12 +65,13 @@ bool Project::isValid() const
 
 bool Project::singleProjectMode() const
 {
-    return !MainWindow::self || MainWindow::self->singleProjectFlag();
+    const MainWindow *mw = projectHost().mainWindow();
+    return !mw || mw->singleProjectFlag();
 }
 
 QWidget *Project::messageBoxParent() const
 {
-    return MainWindow::self;
+    return projectHost().mainWindow();
 }
 
 bool Project::hasGUI() const
@@ -128,7 +129,7 @@ void Project::clear()
 DesignerProjectImpl *Project::iFace()
 {
     if (!projectInterface_)
-        projectInterface_ = new DesignerProjectImpl(this);
+        projectInterface_ = projectHost().newProjectInterface(this);
     return projectInterface_;
 }
 
@@ -145,17 +146,18 @@ void Project::setModified(bool m)
 
 void Project::designerCreated()
 {
-    MainWindow *mw = MainWindow::self;
+    ProjectHost &host = projectHost();
+    MainWindow *mw = host.mainWindow();
     if (!mw)
         return;
     for (FormFile *ff : std::as_const(formFiles_)) {
-        FormWindow *fw = ff->formWindow();
-        if (!fw || fw->isAttached())
+        FormWindow *fw = host.formWindow(ff);
+        if (!fw || host.isAttached(fw))
             continue;
-        fw->attachMainWindow(mw);
+        host.attachMainWindow(fw, mw);
         QObject::connect(fw, "2undoRedoChanged( bool, bool, const QString &, const QString & )", mw,
                          "1updateUndoRedo( bool, bool, const QString &, const QString & )");
-        QMdiArea *ws = mw->qWorkspace();
+        QMdiArea *ws = host.qWorkspace(mw);
         fw->setParent(ws);
         fw->move(0, 0);
         // The workspace frames a new child when its child-inserted event is

@@ -247,6 +247,9 @@ private:
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);
+    // The plug-in of the project's language, or null; asked of the host each
+    // time, since plug-ins come and go with the host.
+    LanguageInterface *languagePlugin() const;
     // The project's statement keywords: all of them, and the single-valued ones.
     QStringList ownedKeywords(LanguageInterface *iface) const;
     QStringList singleValuedKeywords() const;

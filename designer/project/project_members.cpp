@@ -5,9 +5,8 @@
 #include "formfile.h"
 #include "formwindow.h"
 #include "mainwindow.h"
-#include "metadatabase.h"
+#include "project_host.h"
 #include "project_p.h"
-#include "resource.h"
 #include "sourcefile.h"
 #include "workspace.h"
 
@@ -59,7 +58,7 @@ bool Project::removeFormFile(FormFile *ff)
 {
     if (!formFiles_.contains(ff))
         return false;
-    if (!ff->close())
+    if (!projectHost().close(ff))
         return false;
     formFiles_.removeOne(ff);
     modified_ = true;
@@ -83,7 +82,7 @@ bool Project::removeSourceFile(SourceFile *sf)
 {
     if (!sourceFiles_.contains(sf))
         return false;
-    if (!sf->close())
+    if (!projectHost().close(sf))
         return false;
     sourceFiles_.removeOne(sf);
     sourceFileKeys_.remove(sf);
@@ -102,12 +101,13 @@ SourceFile *Project::findSourceFile(const QString &filename, SourceFile *ignore)
 // Reads the code that belongs to an application object when its fake form
 // file exists on disk. A failed read is not reported: the object is added all
 // the same.
-static void loadFakeFormExtraSource(FormFile *ff, const QString &language)
+static void loadFakeFormExtraSource(FormFile *ff, LanguageInterface *language)
 {
-    const QString absName = ff->absFileName();
+    ProjectHost &host = projectHost();
+    const QString absName = host.absFileName(ff);
     if (!QFile::exists(absName))
         return;
-    Resource::loadExtraSource(ff, absName, MetaDataBase::languageInterface(language), false);
+    host.loadExtraSource(ff, absName, language, false);
 }
 
 void Project::addObject(QObject *o)
@@ -115,24 +115,25 @@ void Project::addObject(QObject *o)
     // Registering the fake form file marks the project modified; an
     // application object is not a change of its own.
     const bool wasModified = modified_;
+    ProjectHost &host = projectHost();
 
     objects_.append(o);
 
     // The fake form file registers itself with this project.
-    FormFile *ff = new FormFile(QString(), false, this, fakeWindowName);
+    FormFile *ff = host.newFormFile(QString(), false, this, fakeWindowName);
     ff->setFileName(QLatin1String("__APPOBJ") + o->objectName() + QLatin1String(".ui"));
     // A second entry for the same object hides the first in lookups.
     fakeFormFiles_.insert(o, ff);
-    MetaDataBase::addEntry(o);
+    host.addEntry(o);
 
     if (hasGUI()) {
-        MainWindow *mw = MainWindow::self;
-        QWidget *workspace = mw ? mw->qWorkspace() : nullptr;
-        FormWindow *fw = new FormWindow(ff, mw, workspace, fakeWindowName);
+        MainWindow *mw = host.mainWindow();
+        QWidget *workspace = mw ? host.qWorkspace(mw) : nullptr;
+        FormWindow *fw = host.newFormWindow(ff, mw, workspace, fakeWindowName);
         fw->setProject(this);
-        loadFakeFormExtraSource(ff, language_);
+        loadFakeFormExtraSource(ff, languagePlugin());
         if (mw) {
-            fw->attachMainWindow(mw);
+            host.attachMainWindow(fw, mw);
             // Let the workspace frame the new window before it is sized.
             QApplication::sendPostedEvents(workspace, Workspace::ChildInsertedEvent);
             connect(fw, "2undoRedoChanged( bool, bool, const QString &, const QString & )", mw,
@@ -145,7 +146,7 @@ void Project::addObject(QObject *o)
             fw->show();
         }
     } else {
-        loadFakeFormExtraSource(ff, language_);
+        loadFakeFormExtraSource(ff, languagePlugin());
     }
 
     emit objectAdded(o);
@@ -157,7 +158,7 @@ void Project::removeObject(QObject *o)
     const bool wasModified = modified_;
 
     objects_.removeOne(o);
-    MetaDataBase::removeEntry(o);
+    projectHost().removeEntry(o);
     // Only the entry that lookups find goes; the fake form file and its
     // window stay with the host.
     const auto it = fakeFormFiles_.find(o);
@@ -200,8 +201,9 @@ QObject *Project::objectForFakeForm(FormWindow *fw) const
     // null argument.
     if (!fw)
         return nullptr;
+    ProjectHost &host = projectHost();
     for (auto it = fakeFormFiles_.cbegin(); it != fakeFormFiles_.cend(); ++it) {
-        if (it.value()->formWindow() == fw || fw->formFile() == it.value())
+        if (host.formWindow(it.value()) == fw || host.formFile(fw) == it.value())
             return it.key();
     }
     return nullptr;
@@ -209,14 +211,15 @@ QObject *Project::objectForFakeForm(FormWindow *fw) const
 
 QObjectList *Project::formList(bool resolveFakeObjects) const
 {
+    ProjectHost &host = projectHost();
     auto *list = new QObjectList;
     for (FormFile *ff : formFiles_) {
         QObject *entry = nullptr;
-        FormWindow *fw = ff->formWindow();
+        FormWindow *fw = host.formWindow(ff);
         if (!fw) {
-            if (ff->isFakeForm())
+            if (host.isFakeForm(ff))
                 entry = objectForFakeFormFile(ff);
-        } else if (resolveFakeObjects && fw->isFakeForm()) {
+        } else if (resolveFakeObjects && host.isFakeForm(fw)) {
             entry = objectForFakeForm(fw);
         } else {
             entry = firstWidgetDescendant(fw);
@@ -231,6 +234,6 @@ QObjectList *Project::formList(bool resolveFakeObjects) const
 
 void Project::formOpened(FormWindow *fw)
 {
-    if (!fw->isFakeForm())
+    if (!projectHost().isFakeForm(fw))
         emit newFormOpened(fw);
 }

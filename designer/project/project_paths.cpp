@@ -1,7 +1,6 @@
 #include "project.h"
 
 #include "languageinterface.h"
-#include "metadatabase.h"
 #include "project_p.h"
 
 #include <QDir>
@@ -203,7 +202,7 @@ void Project::setFileName(const QString &fileName, bool doClear)
             return;
         singleProjectFileName_ = fileName;
         const int n = tempProjectCounter++;
-        LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+        LanguageInterface *iface = languagePlugin();
         const QString base = baseNameOf(fileName);
         const QString tempDir =
             root + QLatin1Char('/') + QString::number(n) + QLatin1String("tmp_") + base;

@@ -1,13 +1,10 @@
 // Project::parse(): loading a project from its project file.
 #include "project.h"
 
-#include "formfile.h"
 #include "languageinterface.h"
-#include "metadatabase.h"
-#include "pixmapcollection.h"
+#include "project_host.h"
 #include "project_p.h"
 #include "projectfiletext.h"
-#include "sourcefile.h"
 #include "statements.h"
 
 #include <QDir>
@@ -94,7 +91,7 @@ void Project::parse()
     // One pass finds every keyword the project reads; only when the file
     // names another language, whose plug-ins have keywords of their own,
     // is a second one needed for those.
-    const QStringList firstKeys = ownedKeywords(MetaDataBase::languageInterface(language_));
+    const QStringList firstKeys = ownedKeywords(languagePlugin());
     const ProjectStatements firstIndex = indexFor(contents, firstKeys, singleValuedKeywords());
     const ProjectStatements *index = &firstIndex;
     std::optional<ProjectStatements> laterIndex;
@@ -104,7 +101,7 @@ void Project::parse()
         language_ = value;
         isCpp_ = language_ == QLatin1String("C++");
     }
-    LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    LanguageInterface *iface = languagePlugin();
     updateCustomSettings();
     {
         QStringList missing;
@@ -127,7 +124,7 @@ void Project::parse()
         index->values(QLatin1String(key), QString(), &forms);
         for (const QString &form : qAsConst(forms))
             if (!form.startsWith(QLatin1String("__APPOBJ")))
-                new FormFile(form, false, this, nullptr);
+                projectHost().newFormFile(form, false, this, nullptr);
     }
 
     if (singleValue(*index, QStringLiteral("TEMPLATE"), &value))
@@ -147,7 +144,7 @@ void Project::parse()
             index->values(key, QString(), &sources, &assigned);
             sourceFileKeys_.reserve(sourceFileKeys_.size() + sources.size());
             for (const QString &source : qAsConst(sources))
-                sourceFileKeys_.insert(new SourceFile(source, false, this), key);
+                sourceFileKeys_.insert(projectHost().newSourceFile(source, false, this), key);
         }
     }
 
@@ -165,7 +162,7 @@ void Project::parse()
         modified_ = true;
     for (const QString &image : qAsConst(images)) {
         imageNames_.insert(makeAbsolute(image), image);
-        pixmapCollection_->load(image);
+        projectHost().load(pixmapCollection_, image);
     }
 }
 

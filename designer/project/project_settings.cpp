@@ -3,7 +3,6 @@
 // whose keys come from the language's settings plug-in.
 #include "project.h"
 
-#include "metadatabase.h"
 #include "pluginmanager.h"
 #include "project_p.h"
 #include "projectsettingsinterface.h"
@@ -143,8 +142,7 @@ void Project::writePlatformSettings(QString &text, const QString &setting,
 {
     // With a language plug-in, the writer lists the project's source files
     // under the plug-in's own keywords instead of the unscoped value.
-    const bool skipAll =
-        memberListKeywords().contains(setting) && MetaDataBase::languageInterface(language_);
+    const bool skipAll = memberListKeywords().contains(setting) && languagePlugin();
     for (const QString &scope : platformScopes()) {
         if (skipAll && scope == allScope)
             continue;

@@ -4,8 +4,8 @@
 
 #include "formfile.h"
 #include "languageinterface.h"
-#include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "project_host.h"
 #include "project_p.h"
 #include "projectfiletext.h"
 #include "sourcefile.h"
@@ -99,16 +99,17 @@ void Project::save(bool onlyProjectFile)
         // It has shown its warning; the project stays modified.
         if (lastConnectionsSave_ == ConnectionsSave::Failed)
             return;
+        ProjectHost &host = projectHost();
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
-            if (!anyFileModified && sf->isModified())
+            if (!anyFileModified && host.isModified(sf))
                 anyFileModified = true;
-            if (!sf->save(false))
+            if (!host.save(sf, false))
                 return;
         }
         for (FormFile *ff : qAsConst(formFiles_)) {
-            if (!anyFileModified && ff->isModified(3))
+            if (!anyFileModified && host.isModified(ff, 3))
                 anyFileModified = true;
-            if (!ff->save(true, false))
+            if (!host.save(ff, true, false))
                 return;
         }
     }
@@ -116,7 +117,7 @@ void Project::save(bool onlyProjectFile)
     if (isDummy() || fileName_.isEmpty())
         return;
 
-    LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    LanguageInterface *iface = languagePlugin();
     // Hands the saved temporary project back to the user's file.
     const auto handOver = [this, iface](bool modifiedFlag) {
         if (iface && iface->supportsFeature(LanguageInterface::SingleProjectFeature))
