@@ -28,6 +28,11 @@ struct ScopedSetting;
 class SourceFile;
 class QWidget;
 
+// The project file a project works on for the file name a user gives, in
+// place (outside single-project mode): the name with ".pro" appended unless
+// it ends in it already.
+QString projectFileNameFor(const QString &userFileName);
+
 class Project : public QObject
 {
     Q_OBJECT

@@ -179,6 +179,13 @@ QString projectDirectory(const QString &fileName)
 
 } // namespace
 
+QString projectFileNameFor(const QString &userFileName)
+{
+    if (userFileName.endsWith(QLatin1String(".pro")))
+        return userFileName;
+    return userFileName + QLatin1String(".pro");
+}
+
 QString Project::fileName(bool singleProject) const
 {
     return singleProject ? singleProjectFileName_ : fileName_;
@@ -190,9 +197,7 @@ void Project::setFileName(const QString &fileName, bool doClear)
         return;
 
     if (!singleProjectMode()) {
-        fileName_ = fileName;
-        if (!fileName_.endsWith(QLatin1String(".pro")))
-            fileName_ += QLatin1String(".pro");
+        fileName_ = projectFileNameFor(fileName);
         projectName_ = fileName_;
     } else {
         const QString root = homeDirectory() + QLatin1String("/.xsp");

@@ -42,18 +42,11 @@ Project *ToolHost::construct(const QString &file)
     return project.get();
 }
 
-QString ToolHost::projectFileName(const QString &file)
-{
-    // A project with no file name loads nothing; the model then names the
-    // file as it would on loading.
-    Project probe(QString(), QString(), &plugins, false, language);
-    probe.setFileName(file, false);
-    return probe.fileName();
-}
-
 bool ToolHost::lock(const QString &file)
 {
-    const QString name = projectFileName(file);
+    // The tool's main window keeps the project in place, never in a
+    // temporary copy.
+    const QString name = projectFileNameFor(file);
     projectLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
     // A run that died leaves a lock its process no longer holds; QLockFile
     // tells that by the process, never by the lock's age.

@@ -57,8 +57,6 @@ private:
     // Takes the lock beside the project file, waiting a bounded time. False,
     // with the owner on standard error, when another run keeps it.
     bool lock(const QString &file);
-    // The project file name the model makes of file.
-    QString projectFileName(const QString &file);
     // Reports the files of the loaded project that are there but were not
     // read; false when there is one.
     bool everyFileRead(Project &p) const;
