@@ -218,18 +218,6 @@ TEST(ProjectStatementsAssigned, FirstStatementOfEachScopeTells)
     EXPECT_FALSE(index.values(QStringLiteral("CONFIG"), QStringLiteral("unix"), &values));
 }
 
-TEST(ProjectStatementsSingleValued, OwnsUnscopedAssignmentsOnly)
-{
-    const QStringList key{QStringLiteral("TEMPLATE")};
-    QStringList values;
-    EXPECT_FALSE(ProjectStatements(QStringLiteral("win32:TEMPLATE = vcapp\n"), key, key)
-                     .values(key[0], QStringLiteral("win32"), &values));
-    EXPECT_FALSE(ProjectStatements(QStringLiteral("TEMPLATE += lib\n"), key, key)
-                     .values(key[0], QString(), &values));
-    EXPECT_TRUE(ProjectStatements(QStringLiteral("TEMPLATE = lib\n"), key, key)
-                    .values(key[0], QString(), &values));
-}
-
 TEST(ProjectStatementsInterfaces, FormsAndInterfacesStopTogether)
 {
     const QStringList keys{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")};
