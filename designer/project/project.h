@@ -122,10 +122,10 @@ public:
     // call that may change any key (include(), load(), eval(), for()).
     struct UnmanagedStatement
     {
-        int line = 0;      // its first line, from 1
-        QString text;      // as written, without its last line end
-        QStringList keys;  // the keys it touches; empty when it may change any
-        QString reason;    // why the model does not manage it
+        int line = 0;     // its first line, from 1
+        QString text;     // as written, without its last line end
+        QStringList keys; // the keys it touches; empty when it may change any
+        QString reason;   // why the model does not manage it
     };
     QList<UnmanagedStatement> unmanagedStatements() const;
 

@@ -82,8 +82,8 @@ ProjectStatements indexFor(const QString &contents, const QStringList &keys)
 // The text of [begin, end) without its last line end.
 QString statementText(const QString &contents, qsizetype begin, qsizetype end)
 {
-    while (end > begin && (contents.at(end - 1) == QLatin1Char('\n') ||
-                           contents.at(end - 1) == QLatin1Char('\r')))
+    while (end > begin &&
+           (contents.at(end - 1) == QLatin1Char('\n') || contents.at(end - 1) == QLatin1Char('\r')))
         --end;
     return contents.mid(begin, end - begin);
 }
@@ -101,8 +101,8 @@ void Project::findUnmanagedStatements(const QString &contents, const ProjectStat
     QList<std::pair<qsizetype, UnmanagedStatement>> found;
     for (const OtherStatement &other : index.others())
         found.append({other.begin,
-                      {other.line, statementText(contents, other.begin, other.end),
-                       other.variables, other.reason}});
+                      {other.line, statementText(contents, other.begin, other.end), other.variables,
+                       other.reason}});
     for (const QString &key : keys) {
         for (const ProjectStatement &st : index.owned(key)) {
             QString reason;

@@ -167,8 +167,8 @@ void Project::writePlatformSettings(QString &text, const QString &setting,
 
 void Project::removePlatformSettings(QString &contents, const QString &setting)
 {
-    contents =
-        ProjectStatements(contents, {setting}, ProjectStatements::PositionsOnly).keptText({setting});
+    contents = ProjectStatements(contents, {setting}, ProjectStatements::PositionsOnly)
+                   .keptText({setting});
 }
 
 void Project::updateCustomSettings()

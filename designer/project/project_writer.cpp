@@ -82,10 +82,20 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
         return out;
     };
 
-    add({{QStringLiteral("TEMPLATE")}, QString(), true, false, {templateName_},
-         QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n'), 0});
-    add({{QStringLiteral("LANGUAGE")}, QString(), true, false, {language_},
-         QLatin1String("LANGUAGE\t= ") + language_ + QLatin1String("\n\n"), 1});
+    add({{QStringLiteral("TEMPLATE")},
+         QString(),
+         true,
+         false,
+         {templateName_},
+         QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n'),
+         0});
+    add({{QStringLiteral("LANGUAGE")},
+         QString(),
+         true,
+         false,
+         {language_},
+         QLatin1String("LANGUAGE\t= ") + language_ + QLatin1String("\n\n"),
+         1});
 
     int rank = 10;
     const QStringList memberKeys = memberListKeywords();
@@ -104,13 +114,18 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
             QString value = map.value(scope);
             value.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QString key = statementKey(scope, setting.keyword);
-            FileSlot slot{{setting.keyword}, scope == allScope ? QString() : scope, false, false,
-                          wordsOf(value), QString(), rank};
+            FileSlot slot{{setting.keyword},
+                          scope == allScope ? QString() : scope,
+                          false,
+                          false,
+                          wordsOf(value),
+                          QString(),
+                          rank};
             if (!value.isEmpty())
-                slot.fresh = key +
-                             (assignedKeys_.contains(key) ? QLatin1String("\t= ")
-                                                          : QLatin1String("\t+= ")) +
-                             value + QLatin1String("\n\n");
+                slot.fresh =
+                    key +
+                    (assignedKeys_.contains(key) ? QLatin1String("\t= ") : QLatin1String("\t+= ")) +
+                    value + QLatin1String("\n\n");
             add(slot);
         }
     }
@@ -141,7 +156,12 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
     for (FormFile *ff : qAsConst(formFiles_))
         forms.append(ff->fileName());
     FileSlot formSlot{{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")},
-                      QString(), false, true, forms, QString(), 200};
+                      QString(),
+                      false,
+                      true,
+                      forms,
+                      QString(),
+                      200};
     if (!forms.isEmpty())
         formSlot.fresh = listStatement(QStringLiteral("FORMS\t= "), spell(forms));
     add(formSlot);
@@ -267,8 +287,9 @@ QList<ProjectStatement> FileEdit::statementsOf(const Project::FileSlot &slot) co
         for (const ProjectStatement &st : index_.owned(v))
             if (st.scope == slot.scope)
                 all.append(st);
-    std::sort(all.begin(), all.end(),
-              [](const ProjectStatement &a, const ProjectStatement &b) { return a.begin < b.begin; });
+    std::sort(all.begin(), all.end(), [](const ProjectStatement &a, const ProjectStatement &b) {
+        return a.begin < b.begin;
+    });
     return all;
 }
 
@@ -360,8 +381,7 @@ bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
         int line = 0;
         const QString why = laterChange(slot, from, &line);
         if (!why.isEmpty())
-            return refuse(reason, line,
-                          QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
+            return refuse(reason, line, QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
         if (target >= 0 && !sts.at(target).balanced)
             return refuse(reason, sts.at(target).line,
                           QStringLiteral("cannot add %1: the quotes or calls of this statement "
@@ -453,10 +473,9 @@ QString FileEdit::result() const
 {
     QList<TextEdit> edits = edits_;
     QList<const Project::FileSlot *> fresh = fresh_;
-    std::stable_sort(fresh.begin(), fresh.end(),
-                     [](const Project::FileSlot *a, const Project::FileSlot *b) {
-                         return a->rank < b->rank;
-                     });
+    std::stable_sort(
+        fresh.begin(), fresh.end(),
+        [](const Project::FileSlot *a, const Project::FileSlot *b) { return a->rank < b->rank; });
     const QString lineEnd = index_.lineEnd();
     const auto inFileLineEnds = [&](QString t) {
         if (lineEnd != QLatin1String("\n"))

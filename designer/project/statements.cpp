@@ -249,9 +249,9 @@ struct ValueScan
 ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
 {
     ValueScan scan;
-    QChar quote;        // the open quote, or null
-    int calls = 0;      // open parentheses of "$$f(" calls
-    int braces = 0;     // open braces of "${", "$${" and the like
+    QChar quote;    // the open quote, or null
+    int calls = 0;  // open parentheses of "$$f(" calls
+    int braces = 0; // open braces of "${", "$${" and the like
     qsizetype begin = -1;
     QString value;
     const auto endWord = [&](qsizetype end) {
@@ -519,9 +519,8 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
         // A statement of its own: [platform ':'] variable operator values,
         // outside every block, and closing none.
         bool statement = false;
-        if (depthBefore == 0 && !facts.depthChanged && !facts.condition &&
-            !facts.mayChangeAny && facts.assignments.size() == 1 &&
-            wanted.contains(facts.assignments.first().variable)) {
+        if (depthBefore == 0 && !facts.depthChanged && !facts.condition && !facts.mayChangeAny &&
+            facts.assignments.size() == 1 && wanted.contains(facts.assignments.first().variable)) {
             const qsizetype i = skipBlanks(s, 0);
             const QStringView first = nameAt(s, i);
             qsizetype k = skipBlanks(s, i + first.size());
@@ -703,8 +702,8 @@ QList<PhysicalLine> physicalLines(const QString &text, const ProjectStatement &s
 // the operator and a blank, and one word per line after a tab.
 bool writerLayout(const QString &text, const ProjectStatement &st)
 {
-    const qsizetype head = st.keyword + (st.scope.isEmpty() ? 0 : st.scope.size() + 1) +
-                           st.variable.size();
+    const qsizetype head =
+        st.keyword + (st.scope.isEmpty() ? 0 : st.scope.size() + 1) + st.variable.size();
     if (st.keyword != st.begin || head >= text.size() || text.at(head) != QLatin1Char('\t') ||
         !st.comments.isEmpty() || st.words.isEmpty())
         return false;
@@ -738,6 +737,8 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
     for (qsizetype i = 0; i < st.words.size(); ++i)
         if (keep.value(i, true))
             kept.append(st.words.at(i));
+    if (kept.size() == st.words.size() && added.isEmpty())
+        return {st.begin, st.end, text.mid(st.begin, st.end - st.begin)};
     if (kept.isEmpty() && added.isEmpty())
         return {st.begin, st.end, commentLines(st)};
 
@@ -762,6 +763,7 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
         qsizetype tail = 0;     // where the text after its content begins
         bool joined = false;
         QString indent;
+        bool droppedAfter = false; // a continuation line after it went
     };
     QList<Part> parts;
     qsizetype word = 0;
@@ -787,11 +789,15 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
             from = e;
             ++word;
         }
-        const bool hasComment = pl.textEnd > pl.contentEnd &&
-                                QStringView(text).mid(pl.contentEnd, pl.textEnd - pl.contentEnd)
-                                    .contains(QLatin1Char('#'));
-        if (n > 0 && wordsHere > 0 && part.keptEnd < 0 && !hasComment)
+        const bool hasComment =
+            pl.textEnd > pl.contentEnd && QStringView(text)
+                                              .mid(pl.contentEnd, pl.textEnd - pl.contentEnd)
+                                              .contains(QLatin1Char('#'));
+        if (n > 0 && wordsHere > 0 && part.keptEnd < 0 && !hasComment) {
+            for (Part &before : parts)
+                before.droppedAfter = true;
             continue; // a continuation line left empty
+        }
         if (from < pl.contentEnd) {
             part.text += QStringView(text).mid(from, pl.contentEnd - from);
             from = pl.contentEnd;
@@ -808,7 +814,7 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
         if (parts.at(n).keptEnd >= 0)
             last = n;
     Part &tail = parts[last];
-    if (tail.joined) {
+    if (tail.joined && tail.droppedAfter) {
         const qsizetype slash = tail.text.indexOf(QLatin1Char('\\'), tail.tail);
         if (slash >= 0)
             tail.text.remove(tail.tail, slash + 1 - tail.tail);

@@ -32,11 +32,11 @@ struct ProjectStatement
     bool balanced = true;
     // No word reads another variable.
     bool literal = true;
-    int line = 0;           // the line it starts on, from 1
-    qsizetype keyword = 0;  // where the scope, or else the variable, begins
+    int line = 0;            // the line it starts on, from 1
+    qsizetype keyword = 0;   // where the scope, or else the variable, begins
     qsizetype valueFrom = 0; // just past the operator
-    qsizetype begin = 0;    // start of its first line
-    qsizetype end = 0;      // past the line end of its last line
+    qsizetype begin = 0;     // start of its first line
+    qsizetype end = 0;       // past the line end of its last line
     // The comments in its lines, each from '#' up to its line end, and the
     // line end of its last line ("" at the end of the text).
     QStringList comments;
