@@ -14,15 +14,6 @@
 
 #include <utility>
 
-namespace {
-
-bool isCppLanguage(const QString &language)
-{
-    return language == QLatin1String("C++");
-}
-
-} // namespace
-
 Project::Project(const QString &fileName, const QString &pName,
                  QPluginManager<ProjectSettingsInterface> *pm, bool isDummy, const QString &lang)
     : QObject(nullptr), projectName_(pName), projectInterface_(nullptr), settingsPluginManager_(pm),
