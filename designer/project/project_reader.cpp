@@ -49,8 +49,7 @@ bool imagesDirectory(const QString &projectFile, QStringList *names)
 
 QStringList Project::singleValuedKeywords() const
 {
-    QStringList keys{QStringLiteral("LANGUAGE"), QStringLiteral("DBFILE"),
-                     QStringLiteral("TEMPLATE")};
+    QStringList keys = singleKeywords();
     keys += customSettingKeys_;
     return keys;
 }
@@ -58,7 +57,8 @@ QStringList Project::singleValuedKeywords() const
 QStringList Project::ownedKeywords(LanguageInterface *iface) const
 {
     QStringList keys = singleValuedKeywords();
-    keys += {QStringLiteral("FORMS"), QStringLiteral("INTERFACES"), QStringLiteral("IMAGES")};
+    keys += formKeywords;
+    keys += QStringLiteral("IMAGES");
     keys += scopedKeywords();
     if (iface) {
         QStringList sourceKeys;
@@ -143,7 +143,7 @@ void Project::parse()
     QString value;
     if (singleValue(*index, QStringLiteral("LANGUAGE"), &value)) {
         language_ = value;
-        isCpp_ = language_ == QLatin1String("C++");
+        isCpp_ = isCppLanguage(language_);
     }
     LanguageInterface *iface = languagePlugin();
     updateCustomSettings();
@@ -165,9 +165,9 @@ void Project::parse()
 
     // Forms: "__APPOBJ" names are the fake forms of application objects,
     // which those objects create themselves. Each form registers itself.
-    for (const char *key : {"FORMS", "INTERFACES"}) {
+    for (const QString &key : formKeywords) {
         QStringList forms;
-        index->values(QLatin1String(key), QString(), &forms);
+        index->values(key, QString(), &forms);
         for (const QString &form : qAsConst(forms))
             if (!form.startsWith(QLatin1String("__APPOBJ")))
                 projectHost().newFormFile(form, false, this, nullptr);

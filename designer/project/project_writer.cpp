@@ -155,15 +155,9 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
     QStringList forms;
     for (FormFile *ff : qAsConst(formFiles_))
         forms.append(ff->fileName());
-    FileSlot formSlot{{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")},
-                      QString(),
-                      false,
-                      true,
-                      forms,
-                      QString(),
-                      200};
+    FileSlot formSlot{formKeywords, QString(), false, true, forms, QString(), 200};
     if (!forms.isEmpty())
-        formSlot.fresh = listStatement(QStringLiteral("FORMS\t= "), spell(forms));
+        formSlot.fresh = listStatement(formKeywords.first() + QLatin1String("\t= "), spell(forms));
     add(formSlot);
 
     QStringList images;

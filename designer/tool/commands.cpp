@@ -169,14 +169,11 @@ int setSetting(ToolHost &host, Project *p, const Invocation &inv)
     const QString scope =
         inv.has(QStringLiteral("--scope")) ? inv.value(QStringLiteral("--scope")) : allScope;
     const ScopedSetting *scoped = findScopedSetting(setting);
+    const SingleSetting *single = findSingleSetting(setting);
     if (scoped && scoped->set)
         (p->*scoped->set)(scope, value);
-    else if (setting == QLatin1String("TEMPLATE"))
-        p->setTemplate(value);
-    else if (setting == QLatin1String("LANGUAGE"))
-        p->setLanguage(value);
-    else if (setting == QLatin1String("DBFILE"))
-        p->setDatabaseDescription(value);
+    else if (single)
+        (p->*single->set)(value);
     else if (ProjectView(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else {
@@ -377,13 +374,14 @@ const QList<CommandSpec> &commandTable()
          QStringLiteral("SETTING VALUE"),
          QStringLiteral("change a setting of the project"),
          QStringLiteral("SETTING is one of %1 (each per scope),\n"
-                        "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
+                        "%2, or a custom setting key of the language's\n"
                         "settings plug-in (see --custom-keys). An empty VALUE removes a scoped\n"
                         "setting from its scope. DBFILE needs a database connection: a project\n"
                         "saved without any removes the connections file DBFILE names and the\n"
                         "DBFILE line. Only a database connections file is ever replaced or\n"
                         "removed; any other file there fails the save.")
-             .arg(spokenList(settableScopedSettings(), QStringLiteral("and"))),
+             .arg(spokenList(settableScopedSettings(), QStringLiteral("and")),
+                  singleKeywords().join(QLatin1String(", "))),
          2,
          2,
          {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),
