@@ -23,6 +23,8 @@ class DesignerProjectHost final : public ProjectHost
 {
 public:
     MainWindow *mainWindow() override { return MainWindow::self; }
+    QWidget *widget(MainWindow *mw) override { return mw; }
+    bool singleProjectFlag(MainWindow *mw) override { return mw->singleProjectFlag(); }
     QMdiArea *qWorkspace(MainWindow *mw) override { return mw->qWorkspace(); }
     QList<QWidget *> workspaceWindows(MainWindow *mw) override
     {
@@ -64,6 +66,9 @@ public:
     {
         return new FormWindow(ff, mw, parent, name);
     }
+    void destroy(DesignerProjectImpl *iface) override { delete iface; }
+    void destroy(DesignerDatabaseImpl *iface) override { delete iface; }
+    void destroy(SourceFile *sf) override { delete sf; }
     bool editConnection(DatabaseConnection *conn) override
     {
         DatabaseConnectionEditor editor(conn, nullptr, nullptr, true, Qt::WindowFlags());
@@ -74,6 +79,8 @@ public:
     SourceEditor *asSourceEditor(QObject *o) override { return qobject_cast<SourceEditor *>(o); }
     SourceFile *asSourceFile(QObject *o) override { return qobject_cast<SourceFile *>(o); }
 
+    QString fileName(FormFile *ff) override { return ff->fileName(); }
+    void setFileName(FormFile *ff, const QString &fileName) override { ff->setFileName(fileName); }
     QString absFileName(FormFile *ff) override { return ff->absFileName(); }
     FormWindow *formWindow(FormFile *ff) override { return ff->formWindow(); }
     bool isFakeForm(FormFile *ff) override { return ff->isFakeForm(); }
@@ -89,11 +96,14 @@ public:
         return Resource::loadExtraSource(ff, fileName, language, hasFunctions);
     }
 
+    QWidget *widget(FormWindow *fw) override { return fw; }
+    void setProject(FormWindow *fw, Project *project) override { fw->setProject(project); }
     FormFile *formFile(FormWindow *fw) override { return fw->formFile(); }
     bool isFakeForm(FormWindow *fw) override { return fw->isFakeForm(); }
     bool isAttached(FormWindow *fw) override { return fw->isAttached(); }
     void attachMainWindow(FormWindow *fw, MainWindow *mw) override { fw->attachMainWindow(mw); }
 
+    QString fileName(SourceFile *sf) override { return sf->fileName(); }
     QString text(SourceFile *sf) override { return sf->text(); }
     void setText(SourceFile *sf, const QString &text) override { sf->setText(text); }
     bool isModified(SourceFile *sf) override { return sf->isModified(); }

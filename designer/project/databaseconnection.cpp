@@ -1,6 +1,5 @@
 #include "databaseconnection.h"
 
-#include "designerdatabaseimpl.h"
 #include "project.h"
 #include "project_host.h"
 
@@ -86,7 +85,8 @@ DatabaseConnection::DatabaseConnection(Project *project)
 
 DatabaseConnection::~DatabaseConnection()
 {
-    delete databaseInterface;
+    if (databaseInterface)
+        projectHost().destroy(databaseInterface);
 }
 
 bool DatabaseConnection::open(bool suppressDialog)

@@ -1,13 +1,8 @@
 #include "project.h"
 
-#include "designerprojectimpl.h"
-#include "formwindow.h"
-#include "mainwindow.h"
 #include "pixmapcollection.h"
 #include "project_host.h"
 #include "project_p.h"
-#include "sourcefile.h"
-#include "workspace.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -35,13 +30,15 @@ Project::~Project()
 {
     if (singleProjectMode())
         removeTempProject();
-    delete projectInterface_;
-    projectInterface_ = nullptr;
+    ProjectHost &host = projectHost();
+    if (projectInterface_)
+        host.destroy(std::exchange(projectInterface_, nullptr));
     delete pixmapCollection_;
     pixmapCollection_ = nullptr;
     // The source files are the only members the project owns.
     const QList<SourceFile *> files = std::exchange(sourceFiles_, {});
-    qDeleteAll(files);
+    for (SourceFile *sf : files)
+        host.destroy(sf);
 }
 
 bool Project::isDummy() const
@@ -56,13 +53,16 @@ bool Project::isValid() const
 
 bool Project::singleProjectMode() const
 {
-    const MainWindow *mw = projectHost().mainWindow();
-    return !mw || mw->singleProjectFlag();
+    ProjectHost &host = projectHost();
+    MainWindow *mw = host.mainWindow();
+    return !mw || host.singleProjectFlag(mw);
 }
 
 QWidget *Project::messageBoxParent() const
 {
-    return projectHost().mainWindow();
+    ProjectHost &host = projectHost();
+    MainWindow *mw = host.mainWindow();
+    return mw ? host.widget(mw) : nullptr;
 }
 
 bool Project::hasGUI() const
@@ -146,16 +146,18 @@ void Project::designerCreated()
         if (!fw || host.isAttached(fw))
             continue;
         host.attachMainWindow(fw, mw);
-        QObject::connect(fw, "2undoRedoChanged( bool, bool, const QString &, const QString & )", mw,
+        QWidget *window = host.widget(fw);
+        QObject::connect(window, "2undoRedoChanged( bool, bool, const QString &, const QString & )",
+                         host.widget(mw),
                          "1updateUndoRedo( bool, bool, const QString &, const QString & )");
         QMdiArea *ws = host.qWorkspace(mw);
-        fw->setParent(ws);
-        fw->move(0, 0);
+        window->setParent(ws);
+        window->move(0, 0);
         // The workspace frames a new child when its child-inserted event is
         // delivered; the frame is the parent resized below.
-        QCoreApplication::sendPostedEvents(ws, Workspace::ChildInsertedEvent);
-        if (QWidget *frame = fw->parentWidget())
+        QCoreApplication::sendPostedEvents(ws, workspaceChildInsertedEvent);
+        if (QWidget *frame = window->parentWidget())
             frame->setFixedSize(1, 1);
-        fw->show();
+        window->show();
     }
 }

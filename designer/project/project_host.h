@@ -7,13 +7,15 @@
 // change from one build to the next.
 //
 // Everything the project model asks of the application that hosts it. The
-// model is built without the host: it reaches the host's code only through
-// the ProjectHost that the host installs, so a reader finds the whole seam
-// here, and the linker refuses a call that goes around it. Accessors that
-// the host's headers define inline are read directly.
+// model is built without the host: it holds the host's objects as opaque
+// pointers and reaches the host's code only through the ProjectHost that
+// the host installs, so a reader finds the whole seam here, and the linker
+// refuses a call that goes around it. Of the host's headers the model reads
+// only the plug-in interfaces and the plain PixmapCollection.
 #ifndef FORMPROJECT_PROJECT_HOST_H
 #define FORMPROJECT_PROJECT_HOST_H
 
+#include <QEvent>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,6 +35,10 @@ class QWidget;
 class SourceEditor;
 class SourceFile;
 
+// The posted event that asks the workspace to frame the windows put into it;
+// delivering it at once frames them before they are sized.
+inline constexpr QEvent::Type workspaceChildInsertedEvent = QEvent::Type(70);
+
 class ProjectHost
 {
 public:
@@ -44,6 +50,8 @@ public:
 
     // --- The main window, null while none exists ---
     virtual MainWindow *mainWindow() = 0;
+    virtual QWidget *widget(MainWindow *mw) = 0;
+    virtual bool singleProjectFlag(MainWindow *mw) = 0;
     virtual QMdiArea *qWorkspace(MainWindow *mw) = 0;
     // The widgets of the workspace's windows, in window order.
     virtual QList<QWidget *> workspaceWindows(MainWindow *mw) = 0;
@@ -67,6 +75,9 @@ public:
     virtual SourceFile *newSourceFile(const QString &fileName, bool temp, Project *project) = 0;
     virtual FormWindow *newFormWindow(FormFile *ff, MainWindow *mw, QWidget *parent,
                                       const char *name) = 0;
+    virtual void destroy(DesignerProjectImpl *iface) = 0;
+    virtual void destroy(DesignerDatabaseImpl *iface) = 0;
+    virtual void destroy(SourceFile *sf) = 0;
     // Runs the modal connection editor on conn; false when it was cancelled.
     virtual bool editConnection(DatabaseConnection *conn) = 0;
 
@@ -76,6 +87,8 @@ public:
     virtual SourceEditor *asSourceEditor(QObject *o) = 0;
     virtual SourceFile *asSourceFile(QObject *o) = 0;
 
+    virtual QString fileName(FormFile *ff) = 0;
+    virtual void setFileName(FormFile *ff, const QString &fileName) = 0;
     virtual QString absFileName(FormFile *ff) = 0;
     virtual FormWindow *formWindow(FormFile *ff) = 0;
     virtual bool isFakeForm(FormFile *ff) = 0;
@@ -85,11 +98,14 @@ public:
     virtual bool loadExtraSource(FormFile *ff, const QString &fileName, LanguageInterface *language,
                                  bool hasFunctions) = 0;
 
+    virtual QWidget *widget(FormWindow *fw) = 0;
+    virtual void setProject(FormWindow *fw, Project *project) = 0;
     virtual FormFile *formFile(FormWindow *fw) = 0;
     virtual bool isFakeForm(FormWindow *fw) = 0;
     virtual bool isAttached(FormWindow *fw) = 0;
     virtual void attachMainWindow(FormWindow *fw, MainWindow *mw) = 0;
 
+    virtual QString fileName(SourceFile *sf) = 0;
     virtual QString text(SourceFile *sf) = 0;
     virtual void setText(SourceFile *sf, const QString &text) = 0;
     virtual bool isModified(SourceFile *sf) = 0;

@@ -2,10 +2,8 @@
 // functions into the project's main source file.
 #include "project.h"
 
-#include "formwindow.h"
 #include "languageinterface.h"
 #include "project_host.h"
-#include "sourcefile.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -31,8 +29,9 @@ bool isSelfOrDescendant(const QObject *o, const QObject *ancestor)
 // the fake form's object is no longer in the project.
 std::optional<QString> formLocationName(const Project *project, FormWindow *fw)
 {
-    if (!projectHost().isFakeForm(fw))
-        return fw->objectName();
+    ProjectHost &host = projectHost();
+    if (!host.isFakeForm(fw))
+        return host.widget(fw)->objectName();
     const QObject *appObject = project->objectForFakeForm(fw);
     if (!appObject)
         return std::nullopt;
@@ -54,7 +53,7 @@ std::optional<QString> windowLocation(Project *project, QWidget *window, QObject
 {
     ProjectHost &host = projectHost();
     if (FormWindow *fw = host.asFormWindow(window)) {
-        const bool shows = isSelfOrDescendant(o, fw) ||
+        const bool shows = isSelfOrDescendant(o, host.widget(fw)) ||
                            (host.isFakeForm(fw) && project->objectForFakeForm(fw) == o);
         if (!shows)
             return std::nullopt;
@@ -66,7 +65,7 @@ std::optional<QString> windowLocation(Project *project, QWidget *window, QObject
         if (FormWindow *fw = host.formWindow(editor))
             return withSourceSuffix(formLocationName(project, fw));
         if (SourceFile *sf = host.sourceFile(editor))
-            return project->makeRelative(sf->fileName());
+            return project->makeRelative(host.fileName(sf));
     }
     return std::nullopt;
 }
@@ -123,7 +122,7 @@ QString Project::locationOfObject(QObject *o)
     }
 
     if (SourceFile *sf = host.asSourceFile(o); sf && sourceFiles_.contains(sf))
-        return makeRelative(sf->fileName());
+        return makeRelative(host.fileName(sf));
 
     const QMap<QWidget *, QString> *forms = host.openForms();
     if (!forms) {
@@ -138,15 +137,15 @@ QString Project::locationOfObject(QObject *o)
 
 void Project::addAndEditFunction(const QString &signature, const QString &body, bool showInEditor)
 {
-    const auto isMain = [](const SourceFile *sf) {
-        return QFileInfo(sf->fileName()).baseName() == QLatin1String("main");
+    ProjectHost &host = projectHost();
+    const auto isMain = [&host](SourceFile *sf) {
+        return QFileInfo(host.fileName(sf)).baseName() == QLatin1String("main");
     };
     const auto mainIt = std::find_if(sourceFiles_.cbegin(), sourceFiles_.cend(), isMain);
     if (mainIt == sourceFiles_.cend())
         return;
     SourceFile *mainFile = *mainIt;
 
-    ProjectHost &host = projectHost();
     LanguageInterface *iface = languagePlugin();
     if (!iface)
         return;

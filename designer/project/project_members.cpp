@@ -2,16 +2,12 @@
 // fake form files and windows through which application objects are edited.
 #include "project.h"
 
-#include "formfile.h"
-#include "formwindow.h"
-#include "mainwindow.h"
 #include "project_host.h"
 #include "project_p.h"
-#include "sourcefile.h"
-#include "workspace.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
 #include <QWidget>
 
 namespace {
@@ -25,7 +21,7 @@ template <class File>
 File *findByFileName(const QList<File *> &files, const QString &filename, File *ignore)
 {
     for (File *file : files) {
-        if (file != ignore && sameString(file->fileName(), filename))
+        if (file != ignore && sameString(projectHost().fileName(file), filename))
             return file;
     }
     return nullptr;
@@ -89,7 +85,7 @@ bool Project::removeSourceFile(SourceFile *sf)
     modified_ = true;
     // Receivers may still look at the file; it goes only after they ran.
     emit sourceFileRemoved(sf);
-    delete sf;
+    projectHost().destroy(sf);
     return true;
 }
 
@@ -121,29 +117,31 @@ void Project::addObject(QObject *o)
 
     // The fake form file registers itself with this project.
     FormFile *ff = host.newFormFile(QString(), false, this, fakeWindowName);
-    ff->setFileName(QLatin1String("__APPOBJ") + o->objectName() + QLatin1String(".ui"));
+    host.setFileName(ff, QLatin1String("__APPOBJ") + o->objectName() + QLatin1String(".ui"));
     // A second entry for the same object hides the first in lookups.
     fakeFormFiles_.insert(o, ff);
     host.addEntry(o);
 
     if (hasGUI()) {
         MainWindow *mw = host.mainWindow();
-        QWidget *workspace = mw ? host.qWorkspace(mw) : nullptr;
+        QMdiArea *workspace = mw ? host.qWorkspace(mw) : nullptr;
         FormWindow *fw = host.newFormWindow(ff, mw, workspace, fakeWindowName);
-        fw->setProject(this);
+        QWidget *window = host.widget(fw);
+        host.setProject(fw, this);
         loadFakeFormExtraSource(ff, languagePlugin());
         if (mw) {
             host.attachMainWindow(fw, mw);
             // Let the workspace frame the new window before it is sized.
-            QApplication::sendPostedEvents(workspace, Workspace::ChildInsertedEvent);
-            connect(fw, "2undoRedoChanged( bool, bool, const QString &, const QString & )", mw,
+            QApplication::sendPostedEvents(workspace, workspaceChildInsertedEvent);
+            connect(window, "2undoRedoChanged( bool, bool, const QString &, const QString & )",
+                    host.widget(mw),
                     "1updateUndoRedo( bool, bool, const QString &, const QString & )");
         }
         // Without a main window the window has no frame and stays hidden
         // until designerCreated() attaches it.
-        if (QWidget *frame = fw->parentWidget()) {
+        if (QWidget *frame = window->parentWidget()) {
             frame->setFixedSize(1, 1);
-            fw->show();
+            window->show();
         }
     } else {
         loadFakeFormExtraSource(ff, languagePlugin());
@@ -222,7 +220,7 @@ QObjectList *Project::formList(bool resolveFakeObjects) const
         } else if (resolveFakeObjects && host.isFakeForm(fw)) {
             entry = objectForFakeForm(fw);
         } else {
-            entry = firstWidgetDescendant(fw);
+            entry = firstWidgetDescendant(host.widget(fw));
         }
         // A fake form whose object was removed stands for nothing; a null
         // entry would only crash the caller.

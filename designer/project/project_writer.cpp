@@ -4,13 +4,11 @@
 // block the writer keeps at its top.
 #include "project.h"
 
-#include "formfile.h"
 #include "languageinterface.h"
 #include "pixmapcollection.h"
 #include "project_host.h"
 #include "project_p.h"
 #include "projectfiletext.h"
-#include "sourcefile.h"
 #include "statements.h"
 
 #include <QFileInfo>
@@ -136,7 +134,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
         for (const QString &key : qAsConst(sourceKeys))
             byKey[key];
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
-            const QString name = sf->fileName();
+            const QString name = projectHost().fileName(sf);
             // A file stays under the keyword it was read from, whatever its
             // extension; only new ones are placed by it.
             QString key = sourceFileKeys_.value(sf);
@@ -154,7 +152,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
 
     QStringList forms;
     for (FormFile *ff : qAsConst(formFiles_))
-        forms.append(ff->fileName());
+        forms.append(projectHost().fileName(ff));
     FileSlot formSlot{formKeywords, QString(), false, true, forms, QString(), 200};
     if (!forms.isEmpty())
         formSlot.fresh = listStatement(formKeywords.first() + QLatin1String("\t= "), spell(forms));
