@@ -128,6 +128,10 @@ public:
 };
 
 DesignerProjectHost designerProjectHost;
-const bool installed = (ProjectHost::install(&designerProjectHost), true);
+
+struct Installer
+{
+    Installer() { ProjectHost::install(&designerProjectHost); }
+} installer;
 
 } // namespace

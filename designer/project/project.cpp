@@ -85,6 +85,11 @@ QString Project::language() const
     return language_;
 }
 
+LanguageInterface *Project::languagePlugin() const
+{
+    return projectHost().languageInterface(language_);
+}
+
 void Project::setLanguage(const QString &lang)
 {
     if (lang == language_)

@@ -1,7 +1,5 @@
 #include "project_host.h"
 
-#include "project.h"
-
 #include <QtGlobal>
 
 namespace {
@@ -22,9 +20,4 @@ ProjectHost &projectHost()
     if (!installedHost)
         qFatal("The project model has no host: no designer host library is loaded");
     return *installedHost;
-}
-
-LanguageInterface *Project::languagePlugin() const
-{
-    return projectHost().languageInterface(language_);
 }
