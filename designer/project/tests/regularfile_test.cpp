@@ -52,8 +52,12 @@ int openThenSwap(const char *symbol, const char *path, int flags, va_list argume
 } // namespace
 
 // Every open() of the program, the project model's included, comes here
-// first; open64 is the name a 32-bit build with large file offsets calls.
-extern "C" int open(const char *path, int flags, ...)
+// first. The names are given as the linker sees them, since a build with
+// large file offsets on 32 bits turns open into open64 in the headers.
+extern "C" int interposedOpen(const char *path, int flags, ...) __asm__("open");
+extern "C" int interposedOpen64(const char *path, int flags, ...) __asm__("open64");
+
+int interposedOpen(const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
@@ -62,7 +66,7 @@ extern "C" int open(const char *path, int flags, ...)
     return fd;
 }
 
-extern "C" int open64(const char *path, int flags, ...)
+int interposedOpen64(const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
