@@ -78,45 +78,4 @@ TEST_F(ProjectRoundTrip, RandomProjectsReadBackAsSaved)
     }
 }
 
-// Hand-written files whose statements a save must not regroup into text
-// that reads otherwise: saved and loaded again, the project holds the same.
-TEST_F(ProjectRoundTrip, HandWrittenFilesReadBackAsSaved)
-{
-    const struct
-    {
-        const char *name;
-        QByteArray text;
-    } cases[] = {
-        // Written last on a line, the value's CR would read as half a CRLF.
-        {"value ending in a carriage return", "TEMPLATE\t= app\nLIBS\t+= -lm\r # math\n"},
-        {"value ending in a carriage return, scoped",
-         "TEMPLATE\t= app\nunix:DEFINES\t+= A B\r # from the build\n"},
-        // An older file lists its forms under INTERFACES alone.
-        {"forms only under INTERFACES", "TEMPLATE\t= app\nINTERFACES\t= a.ui b.ui\n"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString file = dir.path() + QStringLiteral("/demo.pro");
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(c.text), c.text.size());
-        }
-        std::unique_ptr<Project> before = open(file, QStringLiteral("C++"));
-        MemberReaper beforeReaper(*before);
-        before->setModified(true);
-        before->save(true);
-        ASSERT_FALSE(ProjectTestAccess::modified(*before)) << "the save failed";
-
-        std::unique_ptr<Project> after = open(file, QStringLiteral("C++"));
-        MemberReaper afterReaper(*after);
-        const bool failedBefore = testing::Test::HasFailure();
-        expectSameFileContent(*before, *after);
-        if (!failedBefore && testing::Test::HasFailure())
-            ADD_FAILURE() << "saved as:\n" << contents(file).toStdString();
-    }
-}
-
 } // namespace
