@@ -135,6 +135,9 @@ public:
     void removeObject(QObject *o);
     void setObjects(const QObjectList &ol);
     QObjectList objects() const;
+    // The project's image collection, which it owns; the designer adds and
+    // removes images through it.
+    PixmapCollection *pixmapCollection() const { return pixmapCollection_; }
     FormFile *fakeFormFileFor(QObject *o) const;
     QObject *objectForFakeFormFile(FormFile *ff) const;
     QObject *objectForFakeForm(FormWindow *fw) const;

@@ -5,8 +5,10 @@
 #include "jsonstream.h"
 #include "project.h"
 #include "project_p.h"
+#include "projectfiletext.h"
 #include "projectview.h"
 #include "sourcefile.h"
+#include "statements.h"
 
 namespace {
 
@@ -173,6 +175,36 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
 
 } // namespace
 
+QStringList settingNames(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return QStringList();
+    return parse_multiline_part(QStringLiteral("V = ") + value + QLatin1Char('\n'),
+                                QStringLiteral("V"));
+}
+
+QStringList subdirNames(const Project &project)
+{
+    QString text;
+    if (project.templte() != QLatin1String("subdirs") ||
+        !readProjectFileText(project.fileName(), &text))
+        return QStringList();
+    return parse_multiline_part(text, QStringLiteral("SUBDIRS"));
+}
+
+void writeCatalogJson(const QList<const DatabaseConnection *> &connections, JsonStream &out)
+{
+    out.beginObject();
+    out.key(QStringLiteral("connections"));
+    out.beginArray();
+    for (const DatabaseConnection *c : connections)
+        writeConnection(out, *c);
+    out.endArray();
+    out.key(QStringLiteral("format"));
+    out.value(projectJsonFormat);
+    out.endObject();
+}
+
 void writeProjectJson(Project &project, JsonStream &out)
 {
     const ProjectView inspector(project);
@@ -188,6 +220,8 @@ void writeProjectJson(Project &project, JsonStream &out)
     member(out, "databaseFile", project.databaseDescription());
     member(out, "description", project.description());
     member(out, "fileName", project.fileName());
+    out.key(QStringLiteral("format"));
+    out.value(projectJsonFormat);
     out.key(QStringLiteral("forms"));
     writeList(out, formNames(project));
     out.key(QStringLiteral("images"));
@@ -203,11 +237,21 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.beginObject();
     for (const QString &keyword : std::as_const(keywords)) {
         out.key(keyword);
-        writeMap(out, inspector.settings(keyword));
+        const QMap<QString, QString> map = inspector.settings(keyword);
+        out.beginObject();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            out.key(it.key());
+            writeList(out, settingNames(it.value()));
+        }
+        out.endObject();
     }
     out.endObject();
     out.key(QStringLiteral("sources"));
     writeList(out, sourceNames(project));
+    if (project.templte() == QLatin1String("subdirs")) {
+        out.key(QStringLiteral("subdirs"));
+        writeList(out, subdirNames(project));
+    }
     member(out, "template", project.templte());
     out.endObject();
 }
@@ -248,6 +292,8 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
     if (!inspector.customSettingKeys().isEmpty())
         listBlock(s, QStringLiteral("Custom settings"), custom);
 
+    if (project.templte() == QLatin1String("subdirs"))
+        listBlock(s, QStringLiteral("Subdirs"), subdirNames(project));
     listBlock(s, QStringLiteral("Forms"), formNames(project));
     listBlock(s, QStringLiteral("Source files"), sourceNames(project));
     listBlock(s, QStringLiteral("Images"), imagePaths(project));

@@ -277,11 +277,20 @@ TEST_P(CatalogErrorTest, FailsWithTheReason)
     const CatalogErrorRow &row = GetParam();
     writeFile(QStringLiteral("p.pro"), projectText);
     if (*row.driver) {
-        const ToolRun added =
-            runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
-                     QStringLiteral("db"), QStringLiteral("--driver"), QLatin1String(row.driver),
-                     QStringLiteral("--database"), QLatin1String(row.database)});
+        // add-connection takes only a driver that is there; another one
+        // comes from a connections file written elsewhere.
+        const bool available = QSqlDatabase::isDriverAvailable(QLatin1String(row.driver));
+        const QString driver =
+            available ? QString::fromLatin1(row.driver) : QStringLiteral("QSQLITE");
+        const ToolRun added = runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
+                                       QStringLiteral("db"), QStringLiteral("--driver"), driver,
+                                       QStringLiteral("--database"), QLatin1String(row.database)});
         ASSERT_EQ(added.exitCode, 0) << added.describe();
+        if (!available) {
+            QByteArray db = readFile(QStringLiteral("p.db"));
+            db.replace("QSQLITE", row.driver);
+            writeFile(QStringLiteral("p.db"), db);
+        }
     }
     RunOptions options;
     options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),

@@ -86,15 +86,15 @@ const QByteArray connectionsFile =
     "</DB>\n";
 
 const char oldFileJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "C++", "template": "app",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "C++", "template": "app",
     "description": "", "databaseFile": "",
     "settings": {
-        "CONFIG": {"(all)": "qt", "win32": null, "unix": null, "mac": null},
-        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "SOURCES": {"(all)": "main.cpp", "win32": null, "unix": null, "mac": null},
-        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": ["qt"], "win32": [], "unix": [], "mac": []},
+        "LIBS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "SOURCES": {"(all)": ["main.cpp"], "win32": [], "unix": [], "mac": []},
+        "DEFINES": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "HEADERS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": ["form1.ui"], "sources": ["main.cpp"], "images": [],
     "connections": [], "modified": false})json";
@@ -110,15 +110,15 @@ const QByteArray everyPartFile = "TEMPLATE\t= lib\nLANGUAGE\t= C++\n\n"
                                  "DBFILE\t= p.db\nRUNTIME\t= 5.1\n";
 
 const char everyPartJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "C++", "template": "lib",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "C++", "template": "lib",
     "description": "", "databaseFile": "p.db",
     "settings": {
-        "CONFIG": {"(all)": "qt warn_on", "win32": "console", "unix": null, "mac": null},
-        "LIBS": {"(all)": "-la -lb", "win32": null, "unix": "-lm", "mac": null},
-        "DEFINES": {"(all)": "A=1", "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": "/opt/inc"},
-        "SOURCES": {"(all)": "main.cpp lib/util.cpp", "win32": "win.cpp", "unix": null, "mac": null},
-        "HEADERS": {"(all)": "a.h b.hpp", "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": ["qt", "warn_on"], "win32": ["console"], "unix": [], "mac": []},
+        "LIBS": {"(all)": ["-la", "-lb"], "win32": [], "unix": ["-lm"], "mac": []},
+        "DEFINES": {"(all)": ["A=1"], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": ["/opt/inc"]},
+        "SOURCES": {"(all)": ["main.cpp", "lib/util.cpp"], "win32": ["win.cpp"], "unix": [], "mac": []},
+        "HEADERS": {"(all)": ["a.h", "b.hpp"], "win32": [], "unix": [], "mac": []}
     },
     "custom": {"RUNTIME": "5.1"},
     "forms": ["a.ui", "b.ui"],
@@ -134,29 +134,29 @@ const char everyPartJson[] = R"json({
     "modified": false})json";
 
 const char noPluginJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "Perl", "template": "app",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "Perl", "template": "app",
     "description": "", "databaseFile": "",
     "settings": {
-        "CONFIG": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "SOURCES": {"(all)": "a.pl", "win32": null, "unix": null, "mac": null},
-        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "LIBS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "SOURCES": {"(all)": ["a.pl"], "win32": [], "unix": [], "mac": []},
+        "DEFINES": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "HEADERS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": [], "sources": [], "images": [], "connections": [],
     "modified": false})json";
 
 const char scriptJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "Script", "template": "app",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "Script", "template": "app",
     "description": "", "databaseFile": "",
     "settings": {
-        "CONFIG": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "SOURCES": {"(all)": "app.js", "win32": null, "unix": null, "mac": null},
-        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "LIBS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "SOURCES": {"(all)": ["app.js"], "win32": [], "unix": [], "mac": []},
+        "DEFINES": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "HEADERS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": [], "sources": ["app.js"],
     "images": ["images/A.png", "images/b.png"], "connections": [],
@@ -211,14 +211,15 @@ TEST_F(ToolTest, ShowOfTheShippedExample)
                   .value(QStringLiteral("CONFIG"))
                   .toObject()
                   .value(QStringLiteral("(all)")),
-              QJsonValue(QStringLiteral("qt warn_on release")));
+              QJsonValue(QJsonArray{QStringLiteral("qt"), QStringLiteral("warn_on"),
+                                    QStringLiteral("release")}));
     // LIBS stands only inside the win32 block, which the reader passes over.
     EXPECT_EQ(json.value(QStringLiteral("settings"))
                   .toObject()
                   .value(QStringLiteral("LIBS"))
                   .toObject()
                   .value(QStringLiteral("win32")),
-              QJsonValue());
+              QJsonValue(QJsonArray()));
 }
 
 TEST_F(ToolTest, ShowSummaryNamesEachPart)
