@@ -5,6 +5,7 @@
 #include "formfile.h"
 #include "jsonstream.h"
 #include "pixmapcollection.h"
+#include "projectcheck.h"
 #include "project.h"
 #include "project_p.h"
 #include "projectreport.h"
@@ -90,6 +91,19 @@ int showProject(ToolHost &, Project *p, const Invocation &inv)
         writeProjectSummary(*p, printOut);
     }
     return ExitSuccess;
+}
+
+// One line per finding, as compilers write them, so that editors can jump
+// to each.
+int checkProject(ToolHost &, Project *p, const Invocation &inv)
+{
+    const QList<Finding> findings = projectFindings(*p);
+    QString text;
+    for (const Finding &f : findings)
+        text += inv.file + (f.line > 0 ? QStringLiteral(":%1: ").arg(f.line) : QStringLiteral(": ")) +
+                f.message + QLatin1Char('\n');
+    printOut(text);
+    return findings.isEmpty() ? ExitSuccess : ExitFailure;
 }
 
 int newProject(ToolHost &host, Project *p, const Invocation &inv)
@@ -611,6 +625,21 @@ const QList<CommandSpec> &commandTable()
          {},
          Opening::Read,
          showProject,
+         nullptr},
+        {QStringLiteral("check"),
+         QString(),
+         QStringLiteral("list what in the project needs a look"),
+         QStringLiteral("Print one line per finding, FILE:LINE: message, as compilers do: members\n"
+                        "missing on disk, forms that do not end in .ui and .ui files listed as\n"
+                        "sources, member names the file cannot hold as written, a LANGUAGE\n"
+                        "without a plug-in and a DBFILE that names no file. Writes nothing.\n"
+                        "Exits 0 when there is nothing to say, 1 when there is."),
+         0,
+         0,
+         {},
+         {},
+         Opening::Read,
+         checkProject,
          nullptr},
         {QStringLiteral("new"),
          QString(),

@@ -1,0 +1,126 @@
+#include "projectcheck.h"
+
+#include "formfile.h"
+#include "metadatabase.h"
+#include "pixmapcollection.h"
+#include "project.h"
+#include "project_p.h"
+#include "projectfiletext.h"
+#include "projectview.h"
+#include "sourcefile.h"
+#include "statements.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// The file's text and, for the keywords that list members, the line where
+// each name is first listed.
+class FileLines
+{
+public:
+    explicit FileLines(const Project &project)
+    {
+        if (!readProjectFileText(project.fileName(), &text))
+            return;
+        QStringList keys = memberListKeywords();
+        keys << QStringLiteral("FORMS") << QStringLiteral("INTERFACES")
+             << QStringLiteral("IMAGES");
+        const ProjectStatements statements(text, keys);
+        for (const QString &key : std::as_const(keys))
+            for (const ProjectStatement &s : statements.owned(key))
+                for (const QString &name : s.values)
+                    if (!memberLines.contains(name))
+                        memberLines.insert(name, lineAt(s.begin));
+    }
+
+    int ofMember(const QString &name) const { return memberLines.value(name, 0); }
+    // The line of the first statement that sets key, 0 for none.
+    int ofKey(const QString &key) const
+    {
+        int start = -1;
+        parse_multiline_part(text, key, &start);
+        return start < 0 ? 0 : lineAt(start);
+    }
+
+private:
+    int lineAt(qsizetype position) const
+    {
+        return int(QStringView(text).left(position).count(QLatin1Char('\n'))) + 1;
+    }
+
+    QString text;
+    QHash<QString, int> memberLines;
+};
+
+// A name that a value of the project file cannot hold as it stands: the
+// reader splits at blanks, '#' starts a comment, '$' expands and quotes
+// and backslashes are read as syntax.
+bool holdsSyntax(const QString &name)
+{
+    for (const QChar c : name)
+        if (c.isSpace() || c == QLatin1Char('#') || c == QLatin1Char('$') ||
+            c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            return true;
+    return false;
+}
+
+void checkMember(QList<Finding> &out, const FileLines &lines, Project &project,
+                 const QString &noun, const QString &name)
+{
+    const int line = lines.ofMember(name);
+    if (holdsSyntax(name))
+        out.append({line, noun + QStringLiteral(" \"") + name +
+                              QStringLiteral("\" holds a character that the file cannot hold "
+                                             "as written; qmake reads it otherwise")});
+    if (!QFileInfo::exists(project.makeAbsolute(name)))
+        out.append({line, noun + QLatin1Char(' ') + name + QStringLiteral(" is missing on disk")});
+}
+
+} // namespace
+
+QList<Finding> projectFindings(Project &project)
+{
+    const ProjectView view(project);
+    const FileLines lines(project);
+    QList<Finding> out;
+
+    for (const FormFile *ff : view.formFiles()) {
+        const QString name = ff->fileName();
+        if (!name.endsWith(QLatin1String(".ui")))
+            out.append({lines.ofMember(name),
+                        QStringLiteral("form ") + name +
+                            QStringLiteral(" does not end in .ui; the designer opens only .ui "
+                                           "files as forms")});
+        checkMember(out, lines, project, QStringLiteral("form"), name);
+    }
+    for (const SourceFile *sf : view.sourceFiles()) {
+        const QString name = sf->fileName();
+        if (name.endsWith(QLatin1String(".ui")))
+            out.append({lines.ofMember(name),
+                        QStringLiteral("source file ") + name +
+                            QStringLiteral(" is a form; list it in FORMS (formproject "
+                                           "remove-source, then add-form)")});
+        checkMember(out, lines, project, QStringLiteral("source file"), name);
+    }
+    for (const PixmapCollection::Pixmap &image : view.images()) {
+        const QString name = project.makeRelative(image.absname);
+        checkMember(out, lines, project, QStringLiteral("image"), name);
+    }
+
+    if (!MetaDataBase::languageInterface(project.language()))
+        out.append({lines.ofKey(QStringLiteral("LANGUAGE")),
+                    QStringLiteral("no plug-in for the language \"") + project.language() +
+                        QStringLiteral("\": its source files are not read")});
+    const QString db = project.databaseDescription();
+    if (!db.isEmpty() && !QFileInfo::exists(project.makeAbsolute(db)))
+        out.append({lines.ofKey(QStringLiteral("DBFILE")),
+                    QStringLiteral("DBFILE ") + db + QStringLiteral(" names no file")});
+
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    return out;
+}
