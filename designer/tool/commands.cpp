@@ -5,9 +5,9 @@
 #include "formfile.h"
 #include "jsonstream.h"
 #include "pixmapcollection.h"
-#include "projectcheck.h"
 #include "project.h"
 #include "project_p.h"
+#include "projectcheck.h"
 #include "projectreport.h"
 #include "projectview.h"
 #include "sourcefile.h"
@@ -100,7 +100,8 @@ int checkProject(ToolHost &, Project *p, const Invocation &inv)
     const QList<Finding> findings = projectFindings(*p);
     QString text;
     for (const Finding &f : findings)
-        text += inv.file + (f.line > 0 ? QStringLiteral(":%1: ").arg(f.line) : QStringLiteral(": ")) +
+        text += inv.file +
+                (f.line > 0 ? QStringLiteral(":%1: ").arg(f.line) : QStringLiteral(": ")) +
                 f.message + QLatin1Char('\n');
     printOut(text);
     return findings.isEmpty() ? ExitSuccess : ExitFailure;
@@ -339,8 +340,15 @@ int unknownSetting(const Project &p, const QString &setting, const QStringList &
 
 // The value with the given names added at its end or taken out; null, with
 // the reason on standard error, when a name to take out is not there.
-QString editedValue(const QString &key, const QString &value, const QStringList &given, bool adding)
+QString editedValue(const QString &key, const QString &value, const QStringList &asTyped,
+                    bool adding)
 {
+    // A name with a blank is one name only in quotes, as the file holds it.
+    QStringList given;
+    for (const QString &n : asTyped)
+        given.append(n.contains(QLatin1Char(' ')) && !n.startsWith(QLatin1Char('"'))
+                         ? QLatin1Char('"') + n + QLatin1Char('"')
+                         : n);
     QStringList names = settingNames(value);
     QSet<QString> present(names.cbegin(), names.cend());
     if (adding) {

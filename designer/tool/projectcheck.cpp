@@ -27,8 +27,7 @@ public:
         if (!readProjectFileText(project.fileName(), &text))
             return;
         QStringList keys = memberListKeywords();
-        keys << QStringLiteral("FORMS") << QStringLiteral("INTERFACES")
-             << QStringLiteral("IMAGES");
+        keys << QStringLiteral("FORMS") << QStringLiteral("INTERFACES") << QStringLiteral("IMAGES");
         const ProjectStatements statements(text, keys);
         for (const QString &key : std::as_const(keys))
             for (const ProjectStatement &s : statements.owned(key))
@@ -68,13 +67,13 @@ bool holdsSyntax(const QString &name)
     return false;
 }
 
-void checkMember(QList<Finding> &out, const FileLines &lines, Project &project,
-                 const QString &noun, const QString &name)
+void checkMember(QList<Finding> &out, const FileLines &lines, Project &project, const QString &noun,
+                 const QString &name)
 {
     const int line = lines.ofMember(name);
     if (holdsSyntax(name))
-        out.append({line, noun + QStringLiteral(" \"") + name +
-                              QStringLiteral("\" holds a character that the file cannot hold "
+        out.append({line, noun + QLatin1Char(' ') + name +
+                              QStringLiteral(" holds a character that the file cannot hold "
                                              "as written; qmake reads it otherwise")});
     if (!QFileInfo::exists(project.makeAbsolute(name)))
         out.append({line, noun + QLatin1Char(' ') + name + QStringLiteral(" is missing on disk")});

@@ -1,0 +1,79 @@
+// check: one line per finding, FILE:LINE: message, exit 1 when there is
+// any, and the project left as it was.
+#include "toolfixture.h"
+
+#include "stdstrings.h"
+
+#include <QDir>
+
+namespace {
+
+struct CheckRow
+{
+    const char *name;
+    QByteArray project;   // p.pro; main.cpp and form.ui exist beside it
+    const char *expected; // standard output, every line
+};
+
+// Names the row in test listings.
+void PrintTo(const CheckRow &row, std::ostream *os)
+{
+    *os << row.name << ": " << row.project.toStdString();
+}
+
+class CheckTest : public ToolTest, public ::testing::WithParamInterface<CheckRow>
+{
+};
+
+TEST_P(CheckTest, ReportsEachFindingOnItsLine)
+{
+    const CheckRow &row = GetParam();
+    writeFile(QStringLiteral("p.pro"), row.project);
+    writeFile(QStringLiteral("main.cpp"), "int main() { return 0; }\n");
+    writeFile(QStringLiteral("form.ui"), "<ui/>\n");
+    const ToolRun r = runTool({QStringLiteral("check"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    const bool clean = !*row.expected;
+    EXPECT_EQ(r.exitCode, clean ? 0 : 1) << r.describe();
+    EXPECT_EQ(r.out.toStdString(), row.expected) << r.describe();
+    EXPECT_TRUE(r.errorLines().isEmpty()) << r.describe();
+    // It writes nothing: no save, no lock, no connections file.
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), row.project);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' '))
+               .toStdString();
+}
+
+const QByteArray head = "TEMPLATE = app\nLANGUAGE = C++\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Findings, CheckTest,
+    ::testing::Values(
+        CheckRow{"clean", head + "SOURCES += main.cpp\nFORMS = form.ui\n", ""},
+        CheckRow{"memberMissingOnDisk",
+                 head + "SOURCES += main.cpp \\\n    gone.cpp\nFORMS = form.ui\nIMAGES = no.png\n",
+                 "p.pro:3: source file gone.cpp is missing on disk\n"
+                 "p.pro:6: image no.png is missing on disk\n"},
+        CheckRow{"formWithoutUi",
+                 head + "FORMS = form.ui main.cpp\n",
+                 "p.pro:3: form main.cpp does not end in .ui; the designer opens only .ui files "
+                 "as forms\n"},
+        CheckRow{"formListedAsSource",
+                 head + "SOURCES += main.cpp form.ui\n",
+                 "p.pro:3: source file form.ui is a form; list it in FORMS (formproject "
+                 "remove-source, then add-form)\n"},
+        CheckRow{"nameTheFileCannotHold",
+                 head + "FORMS = form.ui\nSOURCES += main.cpp \"my main.cpp\"\n",
+                 "p.pro:4: source file \"my main.cpp\" holds a character that the file cannot "
+                 "hold as written; qmake reads it otherwise\n"
+                 "p.pro:4: source file \"my main.cpp\" is missing on disk\n"},
+        CheckRow{"languageWithoutPlugin",
+                 "TEMPLATE = app\n\nLANGUAGE = Perl\n",
+                 "p.pro:3: no plug-in for the language \"Perl\": its source files are not "
+                 "read\n"},
+        CheckRow{"dbfileNamingNoFile",
+                 head + "SOURCES += main.cpp\nDBFILE = gone.db\n",
+                 "p.pro:4: DBFILE gone.db names no file\n"}),
+    [](const ::testing::TestParamInfo<CheckRow> &info) { return std::string(info.param.name); });
+
+} // namespace
