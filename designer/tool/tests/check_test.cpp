@@ -40,7 +40,9 @@ TEST_P(CheckTest, ReportsEachFindingOnItsLine)
     // It writes nothing: no save, no lock, no connections file.
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), row.project);
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
-        << QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' '))
+        << QDir(tmp.path())
+               .entryList(QDir::Files | QDir::Hidden)
+               .join(QLatin1Char(' '))
                .toStdString();
 }
 
@@ -54,12 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                  head + "SOURCES += main.cpp \\\n    gone.cpp\nFORMS = form.ui\nIMAGES = no.png\n",
                  "p.pro:3: source file gone.cpp is missing on disk\n"
                  "p.pro:6: image no.png is missing on disk\n"},
-        CheckRow{"formWithoutUi",
-                 head + "FORMS = form.ui main.cpp\n",
+        CheckRow{"formWithoutUi", head + "FORMS = form.ui main.cpp\n",
                  "p.pro:3: form main.cpp does not end in .ui; the designer opens only .ui files "
                  "as forms\n"},
-        CheckRow{"formListedAsSource",
-                 head + "SOURCES += main.cpp form.ui\n",
+        CheckRow{"formListedAsSource", head + "SOURCES += main.cpp form.ui\n",
                  "p.pro:3: source file form.ui is a form; list it in FORMS (formproject "
                  "remove-source, then add-form)\n"},
         CheckRow{"nameTheFileCannotHold",
@@ -67,12 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "p.pro:4: source file \"my main.cpp\" holds a character that the file cannot "
                  "hold as written; qmake reads it otherwise\n"
                  "p.pro:4: source file \"my main.cpp\" is missing on disk\n"},
-        CheckRow{"languageWithoutPlugin",
-                 "TEMPLATE = app\n\nLANGUAGE = Perl\n",
+        CheckRow{"languageWithoutPlugin", "TEMPLATE = app\n\nLANGUAGE = Perl\n",
                  "p.pro:3: no plug-in for the language \"Perl\": its source files are not "
                  "read\n"},
-        CheckRow{"dbfileNamingNoFile",
-                 head + "SOURCES += main.cpp\nDBFILE = gone.db\n",
+        CheckRow{"dbfileNamingNoFile", head + "SOURCES += main.cpp\nDBFILE = gone.db\n",
                  "p.pro:4: DBFILE gone.db names no file\n"}),
     [](const ::testing::TestParamInfo<CheckRow> &info) { return std::string(info.param.name); });
 

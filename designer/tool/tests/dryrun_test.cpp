@@ -103,16 +103,15 @@ TEST_P(DryRunTest, PrintsTheChangeAndSavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DryRunTest,
-    ::testing::Values(
-        DryRunRow{"resave", {"resave"}, 0},
-        DryRunRow{"addSource", {"add-source", "util.cpp"}, 0},
-        DryRunRow{"removeForm", {"remove-form", "a.ui"}, 0},
-        DryRunRow{"setReplaces", {"set", "CONFIG", "qt thread"}, 0},
-        DryRunRow{"setAdds", {"set", "--add", "--scope", "unix", "LIBS", "-lm"}, 0},
-        DryRunRow{"new", {"new", "--template", "lib"}, 0},
-        // A command that fails says why and shows no change.
-        DryRunRow{"addFormTwice", {"add-form", "a.ui"}, 1},
-        DryRunRow{"removeMissingSource", {"remove-source", "nothere.cpp"}, 1}),
+    ::testing::Values(DryRunRow{"resave", {"resave"}, 0},
+                      DryRunRow{"addSource", {"add-source", "util.cpp"}, 0},
+                      DryRunRow{"removeForm", {"remove-form", "a.ui"}, 0},
+                      DryRunRow{"setReplaces", {"set", "CONFIG", "qt thread"}, 0},
+                      DryRunRow{"setAdds", {"set", "--add", "--scope", "unix", "LIBS", "-lm"}, 0},
+                      DryRunRow{"new", {"new", "--template", "lib"}, 0},
+                      // A command that fails says why and shows no change.
+                      DryRunRow{"addFormTwice", {"add-form", "a.ui"}, 1},
+                      DryRunRow{"removeMissingSource", {"remove-source", "nothere.cpp"}, 1}),
     [](const ::testing::TestParamInfo<DryRunRow> &info) { return std::string(info.param.name); });
 
 // Another run's lock does not hold up a dry run, which changes nothing.
@@ -121,9 +120,9 @@ TEST_F(ToolTest, DryRunTakesNoLock)
     writeFile(QStringLiteral("p.pro"), projectText);
     QLockFile held(path(QStringLiteral("p.pro.lock")));
     ASSERT_TRUE(held.lock());
-    const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
-                               QStringLiteral("DEFINES"), QStringLiteral("X=1"),
-                               QStringLiteral("--dry-run")});
+    const ToolRun r =
+        runTool({QStringLiteral("set"), QStringLiteral("p.pro"), QStringLiteral("DEFINES"),
+                 QStringLiteral("X=1"), QStringLiteral("--dry-run")});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
     EXPECT_TRUE(r.out.contains("\n+DEFINES\t+= X=1\n")) << r.describe();
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), projectText);

@@ -121,6 +121,57 @@ TEST_F(ToolTest, FormsAreAddedAndRemoved)
               QJsonArray{QStringLiteral("dialogs/b.ui")});
 }
 
+// The images go through the project's image collection, as the designer's
+// do; only a file that reads as an image is added.
+TEST_F(ToolTest, ImagesAreAddedAndRemoved)
+{
+    writeFile(QStringLiteral("p.pro"), oldFile);
+    // A 1x1 PNG.
+    writeFile(QStringLiteral("art/logo.png"),
+              QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+                                     "YPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="));
+    writeFile(QStringLiteral("notes.png"), "not an image\n");
+
+    expectSuccess(runTool(
+        {QStringLiteral("add-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("\nIMAGES\t= art/logo.png\n"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("images")),
+              QJsonValue(QJsonArray{QStringLiteral("art/logo.png")}));
+
+    const QByteArray saved = readFile(QStringLiteral("p.pro"));
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } refusals[] = {
+        {{QStringLiteral("add-image"), QStringLiteral("art/logo.png")},
+         "art/logo.png: the project has this image already"},
+        {{QStringLiteral("add-image"), QStringLiteral("notes.png")},
+         "notes.png: cannot read the image: "},
+        {{QStringLiteral("remove-image"), QStringLiteral("art/logo.png"),
+          QStringLiteral("gone.png")},
+         "gone.png: no such image in the project"},
+    };
+    for (const auto &refusal : refusals) {
+        QStringList arguments = refusal.arguments;
+        arguments.insert(1, QStringLiteral("p.pro"));
+        const ToolRun r = runTool(arguments);
+        ASSERT_TRUE(r.finished) << r.describe();
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.errorLines().value(0).startsWith(QStringLiteral("formproject: ") +
+                                                       QLatin1String(refusal.message)))
+            << r.describe();
+        EXPECT_EQ(readFile(QStringLiteral("p.pro")), saved) << r.describe();
+    }
+
+    expectSuccess(runTool(
+        {QStringLiteral("remove-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("IMAGES"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_TRUE(exists(QStringLiteral("art/logo.png")));
+}
+
 TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
 {
     writeFile(QStringLiteral("p.pro"), oldFile);

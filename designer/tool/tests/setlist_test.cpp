@@ -31,9 +31,9 @@ protected:
 
     QMap<QString, QStringList> qmakeReads(QmakePeer::Platform platform)
     {
-        const QmakePeer::Result r = QmakePeer::evaluate(
-            path(QStringLiteral("p.pro")), {QStringLiteral("LIBS"), QStringLiteral("DEFINES")},
-            platform);
+        const QmakePeer::Result r =
+            QmakePeer::evaluate(path(QStringLiteral("p.pro")),
+                                {QStringLiteral("LIBS"), QStringLiteral("DEFINES")}, platform);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         return r.values;
     }
@@ -42,12 +42,12 @@ protected:
 TEST_F(SetListTest, QmakeReadsEachNameAddedAndRemoved)
 {
     writeFile(QStringLiteral("p.pro"), projectText);
-    ASSERT_NO_FATAL_FAILURE(set({QStringLiteral("--add"), QStringLiteral("LIBS"),
-                                 QStringLiteral("-lz"), QStringLiteral("-L/opt/my libs"),
-                                 QStringLiteral("-lm")}));
-    ASSERT_NO_FATAL_FAILURE(set({QStringLiteral("--remove"), QStringLiteral("--scope"),
-                                 QStringLiteral("unix"), QStringLiteral("LIBS"),
-                                 QStringLiteral("-ldl")}));
+    ASSERT_NO_FATAL_FAILURE(
+        set({QStringLiteral("--add"), QStringLiteral("LIBS"), QStringLiteral("-lz"),
+             QStringLiteral("-L/opt/my libs"), QStringLiteral("-lm")}));
+    ASSERT_NO_FATAL_FAILURE(
+        set({QStringLiteral("--remove"), QStringLiteral("--scope"), QStringLiteral("unix"),
+             QStringLiteral("LIBS"), QStringLiteral("-ldl")}));
     ASSERT_NO_FATAL_FAILURE(set({QStringLiteral("--add"), QStringLiteral("--scope=all"),
                                  QStringLiteral("DEFINES"), QStringLiteral("C")}));
     ASSERT_NO_FATAL_FAILURE(
@@ -55,8 +55,8 @@ TEST_F(SetListTest, QmakeReadsEachNameAddedAndRemoved)
 
     const QMap<QString, QStringList> unix = qmakeReads(QmakePeer::Platform::Unix);
     EXPECT_EQ(strs(unix.value(QStringLiteral("LIBS"))),
-              strs({QStringLiteral("-lm"), QStringLiteral("-lz"),
-                    QStringLiteral("-L/opt/my libs"), QStringLiteral("-lrt")}));
+              strs({QStringLiteral("-lm"), QStringLiteral("-lz"), QStringLiteral("-L/opt/my libs"),
+                    QStringLiteral("-lrt")}));
     EXPECT_EQ(strs(unix.value(QStringLiteral("DEFINES"))),
               strs({QStringLiteral("B"), QStringLiteral("C")}));
     // The hand-written block stays, and qmake still reads it.

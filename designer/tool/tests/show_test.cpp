@@ -235,6 +235,47 @@ TEST_F(ToolTest, ShowSummaryNamesEachPart)
                                                            << r.describe();
 }
 
+// A name with a blank is one element of its setting's array, as qmake
+// reads it.
+TEST_F(ToolTest, ShowJsonKeepsANameWithABlankWhole)
+{
+    writeFile(QStringLiteral("p.pro"), "TEMPLATE = app\nLIBS += -lm \"-L/my dir\" -lz\n");
+    const QJsonObject json = showJson(QStringLiteral("p.pro"));
+    EXPECT_EQ(json.value(QStringLiteral("settings"))
+                  .toObject()
+                  .value(QStringLiteral("LIBS"))
+                  .toObject()
+                  .value(QStringLiteral("(all)")),
+              QJsonValue(QJsonArray{QStringLiteral("-lm"), QStringLiteral("\"-L/my dir\""),
+                                    QStringLiteral("-lz")}))
+        << jsonText(json);
+}
+
+// A subdirs project: show lists its SUBDIRS, and it takes no members.
+TEST_F(ToolTest, SubdirsProject)
+{
+    const QByteArray text = "TEMPLATE = subdirs\nSUBDIRS = lib \\\n    app\n";
+    writeFile(QStringLiteral("all.pro"), text);
+    writeFile(QStringLiteral("main.cpp"), "int main() { return 0; }\n");
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("all.pro")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(r.out.contains("\nSubdirs (2):\n  lib\n  app\n")) << r.describe();
+    EXPECT_EQ(showJson(QStringLiteral("all.pro")).value(QStringLiteral("subdirs")),
+              QJsonValue(QJsonArray{QStringLiteral("lib"), QStringLiteral("app")}));
+
+    const std::pair<const char *, const char *> members[] = {{"add-form", "form"},
+                                                             {"add-source", "source file"}};
+    for (const auto &[command, noun] : members) {
+        const ToolRun added = runTool(
+            {QLatin1String(command), QStringLiteral("all.pro"), QStringLiteral("main.cpp")});
+        ASSERT_NO_FATAL_FAILURE(expectFailure(
+            added, QStringLiteral("all.pro: a subdirs project builds no %1s of its own; add them "
+                                  "to one of its SUBDIRS")
+                       .arg(QLatin1String(noun))));
+    }
+    EXPECT_EQ(readFile(QStringLiteral("all.pro")), text);
+}
+
 struct MissingRow
 {
     const char *name;

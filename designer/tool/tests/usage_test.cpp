@@ -79,8 +79,9 @@ TEST_F(ToolTest, ToolHelpListsEveryCommand)
     const ToolRun r = runTool({QStringLiteral("--help")});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
     for (const char *command :
-         {"show", "new", "resave", "add-form", "remove-form", "add-source", "remove-source", "set",
-          "add-connection", "remove-connection", "catalog"})
+         {"show", "check", "new", "resave", "add-form", "remove-form", "add-source",
+          "remove-source", "add-image", "remove-image", "set", "add-connection",
+          "remove-connection", "catalog", "help", "--version"})
         EXPECT_TRUE(r.out.contains(QByteArray("\n  ") + command + ' '))
             << command << " is missing from the help\n"
             << r.describe();
@@ -184,7 +185,30 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"removeConnectionTwoNames",
                  {"remove-connection", "p.pro", "a", "b"},
                  "unexpected argument 'b'"},
-        UsageRow{"catalogTwoNames", {"catalog", "p.pro", "a", "b"}, "unexpected argument 'b'"}),
+        UsageRow{"catalogTwoNames", {"catalog", "p.pro", "a", "b"}, "unexpected argument 'b'"},
+        // Near misses get the name meant; far ones the pointer to the help.
+        UsageRow{
+            "nearMissCommand", {"shwo", "p.pro"}, "unknown command 'shwo'; did you mean 'show'?"},
+        UsageRow{"nearMissInHelp", {"help", "add-sorce"}, "did you mean 'add-source'?"},
+        UsageRow{
+            "farMissCommand", {"zz", "p.pro"}, "unknown command 'zz' (see formproject --help)"},
+        UsageRow{"settingInLowerCase",
+                 {"set", "p.pro", "libs", "-lm"},
+                 "unknown setting 'libs'; did you mean 'LIBS'?"},
+        // A file name is reported as it was typed.
+        UsageRow{"notAProjectFile", {"show", "notes.txt"}, "show: notes.txt is not a .pro file"},
+        UsageRow{"addAndRemoveTogether",
+                 {"set", "p.pro", "--add", "--remove", "LIBS", "-lm"},
+                 "--add and --remove do not go together"},
+        UsageRow{"addToASingleValue",
+                 {"set", "p.pro", "--add", "TEMPLATE", "lib"},
+                 "--add changes a list setting: CONFIG, LIBS, DEFINES or INCLUDEPATH"},
+        UsageRow{"replaceWithTwoValues",
+                 {"set", "p.pro", "LIBS", "-lm", "-lz"},
+                 "unexpected argument '-lz'"},
+        UsageRow{"driverNotAvailable",
+                 {"add-connection", "p.pro", "db", "--driver", "QNOSUCHDRIVER"},
+                 "no SQL driver 'QNOSUCHDRIVER' here; the drivers are "}),
     [](const ::testing::TestParamInfo<UsageRow> &info) { return std::string(info.param.name); });
 
 // After "--" a name that looks like an option is a name.
