@@ -67,8 +67,8 @@ QByteArray listing(const char *key, const QStringList &names)
     return text;
 }
 
-void runMembers(benchmark::State &state, const char *command, const char *suffix,
-                const char *key, bool listedBefore)
+void runMembers(benchmark::State &state, const char *command, const char *suffix, const char *key,
+                bool listedBefore)
 {
     Scratch &scratch = Scratch::instance();
     const QStringList names = scratch.names(long(state.range(0)), suffix);
