@@ -79,6 +79,19 @@ TEST_P(DryRunTest, PrintsTheChangeAndSavesNothing)
         EXPECT_TRUE(dry.out.isEmpty()) << dry.describe();
         return;
     }
+    // The diff is the one diff -u makes of the two files, names as given.
+    writeFile(QStringLiteral("old.pro"), isNew ? QByteArray() : projectText);
+    QProcess diff;
+    diff.setWorkingDirectory(tmp.path());
+    diff.start(QStringLiteral("diff"),
+               {QStringLiteral("-u"), QStringLiteral("--label"),
+                isNew ? QStringLiteral("/dev/null") : QStringLiteral("dry/p.pro"),
+                QStringLiteral("--label"), QStringLiteral("dry/p.pro"), QStringLiteral("old.pro"),
+                QStringLiteral("real/p.pro")});
+    ASSERT_TRUE(diff.waitForStarted()) << "diff is not installed";
+    ASSERT_TRUE(diff.waitForFinished());
+    EXPECT_EQ(dry.out.toStdString(), diff.readAllStandardOutput().toStdString());
+
     // The diff names the file as given, and patch makes of the old file
     // what the command wrote.
     EXPECT_TRUE(dry.out.startsWith(isNew ? "--- /dev/null\n+++ dry/p.pro\n@@ "
