@@ -272,6 +272,8 @@ private:
     QStringList singleValuedKeywords() const;
     // The keys the writer writes, with the project's values. *spellable is
     // false when a name cannot be written so that it reads back as it is.
+    template <class File>
+    File *findBySamePath(const QList<File *> &files, const QString &filename, File *ignore) const;
     void findUnmanagedStatements(const QString &contents, const ProjectStatements &index,
                                  const QStringList &keys);
     QList<FileSlot> fileSlots(LanguageInterface *iface, bool *spellable);

@@ -912,8 +912,12 @@ bool spelledWord(const QString &name, QString *spelled)
         if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20 ||
             c.unicode() == 0x7f)
             return false;
+        // A backslash last on a line would join the next one to it, so
+        // names holding one are quoted.
         if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
             out += QLatin1Char('\\');
+        if (c == QLatin1Char('\\'))
+            quote = true;
         else if (c == QLatin1Char(' ') || c == QLatin1Char('{') || c == QLatin1Char('}') ||
                  c == QLatin1Char('(') || c == QLatin1Char(')'))
             quote = true;
@@ -921,6 +925,17 @@ bool spelledWord(const QString &name, QString *spelled)
     }
     *spelled = quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
     return true;
+}
+
+bool holdsAsWritten(const QString &value)
+{
+    for (const QChar c : value)
+        if (c == QLatin1Char('#') || c.unicode() < 0x20)
+            return false;
+    if (value.endsWith(QLatin1Char('\\')))
+        return false;
+    const ValueScan scan = scanValue(value, 0, false);
+    return scan.balanced && scan.closedAt < 0;
 }
 
 namespace {

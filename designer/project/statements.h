@@ -122,6 +122,11 @@ QString unquotedWord(QStringView word);
 // does, as for a name holding '#', '$' or a line end, or an empty one.
 bool spelledWord(const QString &name, QString *spelled);
 
+// Whether value, as written after an operator, reads back as the words it
+// spells: no comment, line end, unclosed quote or call, brace that would
+// close a block, or backslash that would join the next line.
+bool holdsAsWritten(const QString &value);
+
 // The values of the statements of key ("LIBS", "win32:LIBS"), or an
 // empty list. When start is not null it receives the index where the first
 // of them begins, or -1.

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "databaseconnection.h"
 #include "project_p.h"
+#include "statements.h"
 
 #include <QList>
 
@@ -84,6 +85,51 @@ QString hint(const QString &command)
 
 // The checks that need the whole command line: counts, required options,
 // values.
+// The keywords the project writes itself: a custom key may be none of them.
+bool isModelKeyword(const QString &key)
+{
+    static const QStringList own = QStringList{QStringLiteral("TEMPLATE"),
+                                               QStringLiteral("LANGUAGE"),
+                                               QStringLiteral("DBFILE"),
+                                               QStringLiteral("FORMS"),
+                                               QStringLiteral("INTERFACES"),
+                                               QStringLiteral("IMAGES")} +
+                                   scopedKeywords();
+    return own.contains(key);
+}
+
+// Names and values the project file cannot hold as given: each must read
+// back exactly, or the command stops before the file is touched.
+QString checkProjectFileValues(const QString &command, const Invocation &inv)
+{
+    for (const QString &key : inv.customKeys)
+        if (isModelKeyword(key))
+            return QStringLiteral("--custom-keys: ") + key +
+                   QStringLiteral(" is a keyword the project writes itself");
+    const QString cannotHold = QStringLiteral(": the project file cannot hold this %1 as given");
+    if (command == QLatin1String("add-form") || command == QLatin1String("add-source")) {
+        for (const QString &name : inv.arguments) {
+            QString spelled;
+            if (!spelledWord(name, &spelled))
+                return command + QStringLiteral(": ") + name + cannotHold.arg(QLatin1String("name"));
+        }
+    }
+    if (command == QLatin1String("set") && inv.arguments.size() >= 2) {
+        const QString &value = inv.arguments.at(1);
+        QString spelled;
+        const bool holds = inv.arguments.at(0) == QLatin1String("DBFILE")
+                               ? value.isEmpty() || spelledWord(value, &spelled)
+                               : holdsAsWritten(value);
+        if (!holds)
+            return command + QStringLiteral(": ") + value + cannotHold.arg(QLatin1String("value"));
+    }
+    if (inv.has(QStringLiteral("--template")) &&
+        !holdsAsWritten(inv.value(QStringLiteral("--template"))))
+        return command + QStringLiteral(": ") + inv.value(QStringLiteral("--template")) +
+               cannotHold.arg(QLatin1String("value"));
+    return QString();
+}
+
 QString checkInvocation(const CommandSpec &c, const Invocation &inv)
 {
     if (inv.file.isEmpty())
@@ -110,6 +156,9 @@ QString checkInvocation(const CommandSpec &c, const Invocation &inv)
         for (const QString &a : inv.arguments)
             if (problem.isNull())
                 problem = checkSingleLine(c.name, a);
+    if (!problem.isNull())
+        return problem;
+    problem = checkProjectFileValues(c.name, inv);
     if (!problem.isNull())
         return problem;
 
