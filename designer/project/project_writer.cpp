@@ -424,6 +424,13 @@ bool FileEdit::editSingle(const Project::FileSlot &slot, QString *reason)
     if (sts.isEmpty()) {
         if (slot.fresh.isEmpty())
             return true;
+        // The two lines every save writes: as written they say what the
+        // build tool assumes anyway.
+        if (variable == QLatin1String("LANGUAGE") ||
+            (variable == QLatin1String("TEMPLATE") && value == QLatin1String("app"))) {
+            fresh_.append(&slot);
+            return true;
+        }
         int line = 0;
         const QString why = laterChange(slot, 0, &line);
         if (!why.isEmpty())
