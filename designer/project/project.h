@@ -110,8 +110,27 @@ public:
     // found none.
     QString projectFileError() const;
     // Saves the project; with onlyProjectFile false the connections, source
-    // files and forms first.
+    // files and forms first. An edit of the project file that the build tool
+    // would not read as the project has it is refused: nothing is written,
+    // the project stays modified, and the warning names the file, the line
+    // and the reason.
     void save(bool onlyProjectFile = false);
+
+    // A statement of the project file, as last loaded, that sets or changes
+    // a key of the model without the model managing it: inside a block or
+    // under a condition, "~=", or a value that reads other variables; or a
+    // call that may change any key (include(), load(), eval(), for()).
+    struct UnmanagedStatement
+    {
+        int line = 0;     // its first line, from 1
+        QString text;     // as written, without its last line end
+        QStringList keys; // the keys it touches; empty when it may change any
+        QString reason;   // why the model does not manage it
+    };
+    QList<UnmanagedStatement> unmanagedStatements() const;
+
+    // One key of the project file as the writer writes it; see project_writer.cpp.
+    struct FileSlot;
 
     // --- File name, paths and temporary projects ---
 
@@ -247,12 +266,23 @@ private:
     // The statement keys ("CONFIG", "win32:LIBS") the file assigned with "="
     // instead of appending to them.
     QSet<QString> assignedKeys_;
+    QList<UnmanagedStatement> unmanagedStatements_;
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);
     // The project's statement keywords: all of them, and the single-valued ones.
     QStringList ownedKeywords(LanguageInterface *iface) const;
     QStringList singleValuedKeywords() const;
+    // The keys the writer writes, with the project's values. *spellable is
+    // false when a name cannot be written so that it reads back as it is.
+    template <class File>
+    File *findBySamePath(const QList<File *> &files, const QString &filename, File *ignore) const;
+    void findUnmanagedStatements(const QString &contents, const ProjectStatements &index,
+                                 const QStringList &keys);
+    QList<FileSlot> fileSlots(LanguageInterface *iface, bool *spellable);
+    // The new text of the project file from old (null for a new file);
+    // false with the one-line reason when an edit cannot be made soundly.
+    bool projectFileText(const QString *old, QString *text, QString *reason);
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "commands.h"
+#include "project_p.h"
 
 #include <QList>
 
@@ -80,8 +81,19 @@ QString hint(const QString &command)
                              : QStringLiteral(" (see formproject %1 --help)").arg(command);
 }
 
+// The keywords the project writes itself: a custom key may be none of them.
+bool isModelKeyword(const QString &key)
+{
+    static const QStringList own =
+        QStringList{QStringLiteral("TEMPLATE"),   QStringLiteral("LANGUAGE"),
+                    QStringLiteral("DBFILE"),     QStringLiteral("FORMS"),
+                    QStringLiteral("INTERFACES"), QStringLiteral("IMAGES")} +
+        scopedKeywords();
+    return own.contains(key);
+}
+
 // The checks that need the whole command line: counts, required options,
-// values.
+// the general options' values, then the command's own checks.
 QString checkInvocation(const CommandSpec &c, const Invocation &inv)
 {
     if (inv.file.isEmpty())
@@ -106,6 +118,10 @@ QString checkInvocation(const CommandSpec &c, const Invocation &inv)
     for (const QString &key : inv.customKeys)
         if (problem.isNull())
             problem = checkSingleLine(QStringLiteral("--custom-keys"), key);
+    for (const QString &key : inv.customKeys)
+        if (problem.isNull() && isModelKeyword(key))
+            problem = QStringLiteral("--custom-keys: ") + key +
+                      QStringLiteral(" is a keyword the project writes itself");
     if (problem.isNull() && c.check)
         problem = c.check(inv);
     return problem;

@@ -340,15 +340,25 @@ int unknownSetting(const Project &p, const QString &setting, const QStringList &
 
 // The value with the given names added at its end or taken out; null, with
 // the reason on standard error, when a name to take out is not there.
-QString editedValue(const QString &key, const QString &value, const QStringList &asTyped,
-                    bool adding)
+// The names spelled for the file and joined into one value.
+QString spelledValue(const QStringList &names)
 {
-    // A name with a blank is one name only in quotes, as the file holds it.
-    QStringList given;
-    for (const QString &n : asTyped)
-        given.append(n.contains(QLatin1Char(' ')) && !n.startsWith(QLatin1Char('"'))
-                         ? QLatin1Char('"') + n + QLatin1Char('"')
-                         : n);
+    QStringList words;
+    words.reserve(names.size());
+    for (const QString &n : names) {
+        QString spelled;
+        // Names read from the file and names the command line's check let
+        // through both have a spelling.
+        words.append(spelledWord(n, &spelled) ? spelled : n);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// The value with the given names added at its end or taken out; null, with
+// the reason on standard error, when a name to take out is not there. Names
+// compare as the build tool reads them, quotes removed.
+QString editedValue(const QString &key, const QString &value, const QStringList &given, bool adding)
+{
     QStringList names = settingNames(value);
     QSet<QString> present(names.cbegin(), names.cend());
     if (adding) {
@@ -357,7 +367,7 @@ QString editedValue(const QString &key, const QString &value, const QStringList 
                 present.insert(n);
                 names.append(n);
             }
-        return names.join(QLatin1Char(' '));
+        return spelledValue(names);
     }
     const QSet<QString> removed(given.cbegin(), given.cend());
     for (const QString &n : given)
@@ -372,7 +382,7 @@ QString editedValue(const QString &key, const QString &value, const QStringList 
     names.erase(std::remove_if(names.begin(), names.end(),
                                [&](const QString &n) { return removed.contains(n); }),
                 names.end());
-    return names.join(QLatin1Char(' '));
+    return spelledValue(names);
 }
 
 int setSetting(ToolHost &host, Project *p, const Invocation &inv)
@@ -545,12 +555,35 @@ QString checkArgumentLines(const Invocation &inv)
     return QString();
 }
 
+QString cannotHold(const Invocation &inv, const QString &what, const QString &given)
+{
+    return inv.command + QStringLiteral(": ") + given +
+           QStringLiteral(": the project file cannot hold this %1 as given").arg(what);
+}
+
+// Each name must read back from the file as exactly the name given.
+QString checkMemberNames(const Invocation &inv)
+{
+    const QString problem = checkArgumentLines(inv);
+    if (!problem.isNull())
+        return problem;
+    for (const QString &name : inv.arguments) {
+        QString spelled;
+        if (!spelledWord(name, &spelled))
+            return cannotHold(inv, QStringLiteral("name"), name);
+    }
+    return QString();
+}
+
 QString checkNew(const Invocation &inv)
 {
-    return inv.has(QStringLiteral("--template"))
-               ? checkSingleLine(QStringLiteral("--template"),
-                                 inv.value(QStringLiteral("--template")))
-               : QString();
+    if (!inv.has(QStringLiteral("--template")))
+        return QString();
+    const QString name = inv.value(QStringLiteral("--template"));
+    QString problem = checkSingleLine(QStringLiteral("--template"), name);
+    if (problem.isNull() && !holdsAsWritten(name))
+        problem = cannotHold(inv, QStringLiteral("value"), name);
+    return problem;
 }
 
 QString checkSet(const Invocation &inv)
@@ -566,6 +599,21 @@ QString checkSet(const Invocation &inv)
     const QString problem = checkArgumentLines(inv);
     if (!problem.isNull())
         return problem;
+    if (adding || removing) {
+        for (const QString &name : inv.arguments.mid(1)) {
+            QString spelled;
+            if (!spelledWord(name, &spelled))
+                return cannotHold(inv, QStringLiteral("name"), name);
+        }
+    } else {
+        const QString &value = inv.arguments.at(1);
+        QString spelled;
+        const bool holds = setting == QLatin1String("DBFILE")
+                               ? value.isEmpty() || spelledWord(value, &spelled)
+                               : holdsAsWritten(value);
+        if (!holds)
+            return cannotHold(inv, QStringLiteral("value"), value);
+    }
     const ScopedSetting *scoped = findScopedSetting(setting);
     const bool listSetting = scoped && scoped->set;
     if ((adding || removing) && !listSetting)
@@ -624,8 +672,10 @@ const QList<CommandSpec> &commandTable()
          QStringLiteral("print what the project holds"),
          QStringLiteral("Print the project as the model read it: its name, language, template,\n"
                         "settings, forms, source files, images and database connections, and for\n"
-                        "a subdirs project its SUBDIRS. The JSON form gives each setting's value\n"
-                        "as an array of names and carries a \"format\" version."),
+                        "a subdirs project its SUBDIRS. It counts the statements that set or may\n"
+                        "change a key without the model managing them; check lists them. The\n"
+                        "JSON form gives each setting's value as an array of names, lists those\n"
+                        "statements under \"unmanaged\" and carries a \"format\" version."),
          0,
          0,
          {{QStringLiteral("--json"), QString(),
@@ -637,10 +687,11 @@ const QList<CommandSpec> &commandTable()
         {QStringLiteral("check"),
          QString(),
          QStringLiteral("list what in the project needs a look"),
-         QStringLiteral("Print one line per finding, FILE:LINE: message, as compilers do: members\n"
-                        "missing on disk, forms that do not end in .ui and .ui files listed as\n"
-                        "sources, member names the file cannot hold as written, a LANGUAGE\n"
-                        "without a plug-in and a DBFILE that names no file. Writes nothing.\n"
+         QStringLiteral("Print one line per finding, FILE:LINE: message, as compilers do: the\n"
+                        "statements the model does not manage, with why, members missing on\n"
+                        "disk, forms that do not end in .ui and .ui files listed as sources,\n"
+                        "member names the file cannot hold as written, a LANGUAGE without a\n"
+                        "plug-in and a DBFILE that names no file. Writes nothing.\n"
                         "Exits 0 when there is nothing to say, 1 when there is."),
          0,
          0,
@@ -687,7 +738,7 @@ const QList<CommandSpec> &commandTable()
          {},
          Opening::Change,
          addMembers<FormMembers>,
-         checkArgumentLines},
+         checkMemberNames},
         {QStringLiteral("remove-form"),
          QStringLiteral("NAME.ui..."),
          QStringLiteral("remove forms from the project"),
@@ -714,7 +765,7 @@ const QList<CommandSpec> &commandTable()
          {},
          Opening::Change,
          addMembers<SourceMembers>,
-         checkArgumentLines},
+         checkMemberNames},
         {QStringLiteral("remove-source"),
          QStringLiteral("NAME..."),
          QStringLiteral("remove source files from the project"),
@@ -740,7 +791,7 @@ const QList<CommandSpec> &commandTable()
          {},
          Opening::Change,
          addImages,
-         checkArgumentLines},
+         checkMemberNames},
         {QStringLiteral("remove-image"),
          QStringLiteral("FILE..."),
          QStringLiteral("remove images from the project"),

@@ -55,37 +55,47 @@ private:
     QHash<QString, int> memberLines;
 };
 
-// A name that a value of the project file cannot hold as it stands: the
-// reader splits at blanks, '#' starts a comment, '$' expands and quotes
-// and backslashes are read as syntax.
-bool holdsSyntax(const QString &name)
+// A name that no spelling in the file reads back as.
+bool cannotBeWritten(const QString &name)
 {
-    for (const QChar c : name)
-        if (c.isSpace() || c == QLatin1Char('#') || c == QLatin1Char('$') ||
-            c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            return true;
-    return false;
+    QString spelled;
+    return !spelledWord(name, &spelled);
 }
 
 void checkMember(QList<Finding> &out, const FileLines &lines, Project &project, const QString &noun,
                  const QString &name)
 {
     const int line = lines.ofMember(name);
-    if (holdsSyntax(name))
+    if (cannotBeWritten(name))
         out.append({line, noun + QLatin1Char(' ') + name +
-                              QStringLiteral(" holds a character that the file cannot hold "
-                                             "as written; qmake reads it otherwise")});
+                              QStringLiteral(" cannot be written so that qmake reads it back "
+                                             "as it is")});
     if (!QFileInfo::exists(project.makeAbsolute(name)))
         out.append({line, noun + QLatin1Char(' ') + name + QStringLiteral(" is missing on disk")});
 }
 
 } // namespace
 
+QString unmanagedFinding(const Project::UnmanagedStatement &st)
+{
+    QString text = st.text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (st.text.contains(QLatin1Char('\n')))
+        text += QStringLiteral(" ...");
+    const QString effect = st.keys.isEmpty()
+                               ? QString()
+                               : QStringLiteral("; it sets ") + st.keys.join(QStringLiteral(", "));
+    return QStringLiteral("not managed by the model (") + st.reason + QLatin1Char(')') + effect +
+           QStringLiteral(": ") + text;
+}
+
 QList<Finding> projectFindings(Project &project)
 {
     const ProjectView view(project);
     const FileLines lines(project);
     QList<Finding> out;
+
+    for (const Project::UnmanagedStatement &st : project.unmanagedStatements())
+        out.append({st.line, unmanagedFinding(st)});
 
     for (const FormFile *ff : view.formFiles()) {
         const QString name = ff->fileName();

@@ -15,7 +15,8 @@ struct Finding
     QString message;
 };
 
-// The findings of a loaded project, in line order: members missing on
+// The findings of a loaded project, in line order: the statements that
+// set or may change a key without the model managing them, members missing on
 // disk, forms without ".ui" and ".ui" files among the sources, member names
 // the file cannot hold as written, a language without a plug-in, and a
 // DBFILE that names no file. Reads the project file; writes nothing.

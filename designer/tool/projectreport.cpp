@@ -173,6 +173,31 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
         s.addLine(QLatin1String("  "), item);
 }
 
+// How many statements set each key without the model managing them, and
+// how many may change any key; check lists them.
+QString unmanagedSummary(const Project &project)
+{
+    const QList<Project::UnmanagedStatement> statements = project.unmanagedStatements();
+    if (statements.isEmpty())
+        return QStringLiteral("none");
+    QMap<QString, int> perKey;
+    int anyKey = 0;
+    for (const Project::UnmanagedStatement &st : statements) {
+        if (st.keys.isEmpty())
+            ++anyKey;
+        for (const QString &key : st.keys)
+            ++perKey[key];
+    }
+    QStringList parts;
+    for (auto it = perKey.cbegin(); it != perKey.cend(); ++it)
+        parts.append(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+    if (anyKey > 0)
+        parts.append(QStringLiteral("%1 that may change any key").arg(anyKey));
+    return QStringLiteral("%1 statements (%2); see formproject check")
+        .arg(statements.size())
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QStringList settingNames(const QString &value)
@@ -253,6 +278,19 @@ void writeProjectJson(Project &project, JsonStream &out)
         writeList(out, subdirNames(project));
     }
     member(out, "template", project.templte());
+    out.key(QStringLiteral("unmanaged"));
+    out.beginArray();
+    for (const Project::UnmanagedStatement &st : project.unmanagedStatements()) {
+        out.beginObject();
+        out.key(QStringLiteral("keys"));
+        writeList(out, st.keys);
+        out.key(QStringLiteral("line"));
+        out.value(st.line);
+        member(out, "reason", st.reason);
+        member(out, "text", st.text);
+        out.endObject();
+    }
+    out.endArray();
     out.endObject();
 }
 
@@ -297,6 +335,7 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
     listBlock(s, QStringLiteral("Forms"), formNames(project));
     listBlock(s, QStringLiteral("Source files"), sourceNames(project));
     listBlock(s, QStringLiteral("Images"), imagePaths(project));
+    s += line(QStringLiteral("Unmanaged"), unmanagedSummary(project));
 
     const QList<DatabaseConnection *> list = project.databaseConnections();
     s += QStringLiteral("Connections (%1)%2\n")

@@ -4,7 +4,7 @@
 # usage: check-completion.sh COMPLETION_FILE FORMPROJECT_PROGRAM
 set -u
 completion=$1
-program=$2
+program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 if [ ! -r /usr/share/bash-completion/bash_completion ]; then
     echo "check-completion: bash-completion is not installed" >&2
     exit 1
@@ -59,8 +59,8 @@ expect "formproject show shop.pro --" "--custom-keys --help --json --language"
 expect "formproject new x.pro --template " "app lib subdirs"
 expect "formproject add-form shop.pro " "bin main.ui sub"
 # The remove commands offer what the project lists, not what is on disk,
-# each name as the model holds it (here with its quotes).
-expect "formproject remove-form shop.pro " "\\\"my\\ form.ui\\\" main.ui"
+# each name as the model reads it.
+expect "formproject remove-form shop.pro " "main.ui my\\ form.ui"
 expect "formproject remove-source shop.pro " "orders.cpp"
 expect "formproject remove-connection shop.pro " "\\(default\\) shopdb"
 expect "formproject catalog shop.pro s" "shopdb"

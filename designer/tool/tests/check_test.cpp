@@ -62,11 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRow{"formListedAsSource", head + "SOURCES += main.cpp form.ui\n",
                  "p.pro:3: source file form.ui is a form; list it in FORMS (formproject "
                  "remove-source, then add-form)\n"},
+        // Statements that change a key where the model does not look, and
+        // one that may change any key.
+        CheckRow{"unmanagedStatements",
+                 head + "SOURCES += main.cpp\nwin32 {\n  SOURCES += w.cpp\n}\n"
+                        "unix:LIBS += -lm\ninclude(extra.pri)\n",
+                 "p.pro:5: not managed by the model (inside a block); it sets SOURCES: "
+                 "SOURCES += w.cpp\n"
+                 "p.pro:8: not managed by the model (may change any variable): "
+                 "include(extra.pri)\n"},
+        // A quoted name with a blank is a name like any other.
         CheckRow{"nameTheFileCannotHold",
-                 head + "FORMS = form.ui\nSOURCES += main.cpp \"my main.cpp\"\n",
-                 "p.pro:4: source file \"my main.cpp\" holds a character that the file cannot "
-                 "hold as written; qmake reads it otherwise\n"
-                 "p.pro:4: source file \"my main.cpp\" is missing on disk\n"},
+                 head + "FORMS = form.ui\nSOURCES += main.cpp \"my main.cpp\" a\\$b.cpp\n",
+                 "p.pro:4: source file my main.cpp is missing on disk\n"
+                 "p.pro:4: source file a$b.cpp cannot be written so that qmake reads it back as "
+                 "it is\n"
+                 "p.pro:4: source file a$b.cpp is missing on disk\n"},
         CheckRow{"languageWithoutPlugin", "TEMPLATE = app\n\nLANGUAGE = Perl\n",
                  "p.pro:3: no plug-in for the language \"Perl\": its source files are not "
                  "read\n"},

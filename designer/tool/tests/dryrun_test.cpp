@@ -75,7 +75,8 @@ TEST_P(DryRunTest, PrintsTheChangeAndSavesNothing)
                .join(QLatin1Char(' '))
                .toStdString();
 
-    if (row.exitCode != 0) {
+    // A command that fails, or changes nothing, shows no diff.
+    if (row.exitCode != 0 || (!isNew && readFile(QStringLiteral("real/p.pro")) == projectText)) {
         EXPECT_TRUE(dry.out.isEmpty()) << dry.describe();
         return;
     }

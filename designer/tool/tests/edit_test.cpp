@@ -14,15 +14,11 @@
 
 namespace {
 
-// The old file of the writer's description, and what every save of it
-// gives: the generated part, then the old text without the statements the
-// project owns.
+// A hand-written file: every save edits its statements where they stand.
 const QByteArray oldFile = "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\n"
                            "SOURCES += main.cpp\nFORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\n"
                            "TARGET = demo\n";
-const QByteArray oldFileSaved = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\n"
-                                "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n"
-                                "# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n";
+const QByteArray handWrittenEnd = "win32 {\n  LIBS += x.lib\n}\nTARGET = demo\n";
 
 const QByteArray buildDirectories =
     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n";
@@ -83,10 +79,7 @@ TEST_F(ToolTest, ResaveKeepsTheHandWrittenRest)
 {
     writeFile(QStringLiteral("p.pro"), oldFile);
     expectSuccess(runTool({QStringLiteral("resave"), QStringLiteral("p.pro")}));
-    EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFileSaved);
-    // A second save finds nothing more to move.
-    expectSuccess(runTool({QStringLiteral("resave"), QStringLiteral("p.pro")}));
-    EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFileSaved);
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 
 TEST_F(ToolTest, ResaveOfTheShippedExampleKeepsItsScopeBlocks)
@@ -106,17 +99,14 @@ TEST_F(ToolTest, FormsAreAddedAndRemoved)
     expectSuccess(runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"),
                            QStringLiteral("a.ui"), QStringLiteral("dialogs/b.ui")}));
     QByteArray text = readFile(QStringLiteral("p.pro"));
-    EXPECT_TRUE(text.contains("FORMS\t= form1.ui \\\n\ta.ui \\\n\tdialogs/b.ui\n\n"))
-        << text.toStdString();
-    EXPECT_TRUE(text.endsWith("# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"))
-        << text.toStdString();
+    EXPECT_EQ(text, QByteArray(oldFile).replace("form1.ui", "form1.ui a.ui dialogs/b.ui"));
     // The model records a form; it writes no form file that nobody edited.
     EXPECT_FALSE(exists(QStringLiteral("a.ui")));
 
     expectSuccess(runTool({QStringLiteral("remove-form"), QStringLiteral("p.pro"),
                            QStringLiteral("form1.ui"), QStringLiteral("a.ui")}));
     text = readFile(QStringLiteral("p.pro"));
-    EXPECT_TRUE(text.contains("FORMS\t= dialogs/b.ui\n\n")) << text.toStdString();
+    EXPECT_EQ(text, QByteArray(oldFile).replace("form1.ui", "dialogs/b.ui"));
     EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("forms")).toArray(),
               QJsonArray{QStringLiteral("dialogs/b.ui")});
 }
@@ -134,7 +124,7 @@ TEST_F(ToolTest, ImagesAreAddedAndRemoved)
 
     expectSuccess(runTool(
         {QStringLiteral("add-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
-    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("\nIMAGES\t= art/logo.png\n"))
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("IMAGES\t= art/logo.png\n"))
         << readFile(QStringLiteral("p.pro")).toStdString();
     EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("images")),
               QJsonValue(QJsonArray{QStringLiteral("art/logo.png")}));
@@ -178,8 +168,9 @@ TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
     expectSuccess(runTool({QStringLiteral("add-source"), QStringLiteral("p.pro"),
                            QStringLiteral("util.cpp"), QStringLiteral("util.h")}));
     QByteArray text = readFile(QStringLiteral("p.pro"));
-    EXPECT_TRUE(text.contains("HEADERS\t+= util.h\n\nSOURCES\t+= main.cpp \\\n\tutil.cpp\n\n"))
-        << text.toStdString();
+    // A keyword the file lacks goes on top; the file's own list grows in place.
+    EXPECT_EQ(text, "HEADERS\t+= util.h\n\n" +
+                        QByteArray(oldFile).replace("main.cpp", "main.cpp util.cpp"));
 
     expectSuccess(runTool(
         {QStringLiteral("remove-source"), QStringLiteral("p.pro"), QStringLiteral("main.cpp")}));
@@ -261,27 +252,24 @@ TEST_P(SetTest, SavesTheSetting)
     EXPECT_TRUE(text.contains(GetParam().expectedLine))
         << "expected \"" << GetParam().expectedLine << "\" in\n"
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith("# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"))
-        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(handWrittenEnd)) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SetTest,
     ::testing::Values(
-        SetRow{"configAll", {"CONFIG", "qt debug"}, "\nCONFIG\t+= qt debug\n\n"},
-        SetRow{"configUnix",
-               {"CONFIG", "x11", "--scope", "unix"},
-               "\nCONFIG\t+= qt\n\nunix:CONFIG\t+= x11\n\n"},
+        SetRow{"configAll", {"CONFIG", "qt debug"}, "\nCONFIG += qt debug\n"},
+        SetRow{"configUnix", {"CONFIG", "x11", "--scope", "unix"}, "unix:CONFIG\t+= x11\n\n#"},
         SetRow{"libsWithADash",
                {"LIBS", "-lsqlite3 -lm", "--scope=win32"},
-               "\nwin32:LIBS\t+= -lsqlite3 -lm\n\n"},
-        SetRow{"definesMac", {"DEFINES", "MAC=1", "--scope", "mac"}, "\nmac:DEFINES\t+= MAC=1\n\n"},
-        SetRow{"includePath", {"INCLUDEPATH", "../include"}, "\nINCLUDEPATH\t+= ../include\n\n"},
-        SetRow{"template", {"TEMPLATE", "lib"}, "TEMPLATE\t= lib\n"},
-        SetRow{"language", {"LANGUAGE", "Script"}, "LANGUAGE\t= Script\n"},
+               "win32:LIBS\t+= -lsqlite3 -lm\n\n#"},
+        SetRow{"definesMac", {"DEFINES", "MAC=1", "--scope", "mac"}, "mac:DEFINES\t+= MAC=1\n\n#"},
+        SetRow{"includePath", {"INCLUDEPATH", "../include"}, "INCLUDEPATH\t+= ../include\n\n#"},
+        SetRow{"template", {"TEMPLATE", "lib"}, "\nTEMPLATE = lib\n"},
+        SetRow{"language", {"LANGUAGE", "Script"}, "\nLANGUAGE = Script\n"},
         SetRow{"customKey",
                {"RUNTIME", "5.1", "--custom-keys", "EXTRA,RUNTIME"},
-               "\nRUNTIME\t= 5.1\n"}),
+               "RUNTIME\t= 5.1\n#"}),
     [](const ::testing::TestParamInfo<SetRow> &info) { return std::string(info.param.name); });
 
 // An empty value takes the scope's statement out of the file.

@@ -97,7 +97,9 @@ const char oldFileJson[] = R"json({
         "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": ["form1.ui"], "sources": ["main.cpp"], "images": [],
-    "connections": [], "modified": false})json";
+    "connections": [], "modified": false,
+    "unmanaged": [{"line": 8, "text": "  LIBS += x.lib", "keys": ["LIBS"],
+                   "reason": "inside a block"}]})json";
 
 const QByteArray everyPartFile = "TEMPLATE\t= lib\nLANGUAGE\t= C++\n\n"
                                  "CONFIG\t+= qt warn_on\n\nwin32:CONFIG\t+= console\n\n"
@@ -131,7 +133,7 @@ const char everyPartJson[] = R"json({
         {"name": "(default)", "driver": "QSQLITE", "database": null, "username": null,
          "hostname": null, "port": -1, "tables": []}
     ],
-    "modified": false})json";
+    "modified": false, "unmanaged": []})json";
 
 const char noPluginJson[] = R"json({
     "fileName": "p.pro", "format": 2, "projectName": "p", "language": "Perl", "template": "app",
@@ -145,7 +147,7 @@ const char noPluginJson[] = R"json({
         "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": [], "sources": [], "images": [], "connections": [],
-    "modified": false})json";
+    "modified": false, "unmanaged": []})json";
 
 const char scriptJson[] = R"json({
     "fileName": "p.pro", "format": 2, "projectName": "p", "language": "Script", "template": "app",
@@ -160,7 +162,7 @@ const char scriptJson[] = R"json({
     },
     "custom": {}, "forms": [], "sources": ["app.js"],
     "images": ["images/A.png", "images/b.png"], "connections": [],
-    "modified": false})json";
+    "modified": false, "unmanaged": []})json";
 
 std::vector<ShowRow> showRows()
 {
@@ -246,9 +248,41 @@ TEST_F(ToolTest, ShowJsonKeepsANameWithABlankWhole)
                   .value(QStringLiteral("LIBS"))
                   .toObject()
                   .value(QStringLiteral("(all)")),
-              QJsonValue(QJsonArray{QStringLiteral("-lm"), QStringLiteral("\"-L/my dir\""),
+              QJsonValue(QJsonArray{QStringLiteral("-lm"), QStringLiteral("-L/my dir"),
                                     QStringLiteral("-lz")}))
         << jsonText(json);
+}
+
+// What qmake reads but the model does not manage is counted, with a
+// pointer to check, and listed in the JSON document.
+TEST_F(ToolTest, ShowCountsTheStatementsTheModelDoesNotManage)
+{
+    writeFile(QStringLiteral("p.pro"), "FORMS = a.ui\nSOURCES += m.cpp\nunix:SOURCES += u.cpp\n"
+                                       "win32 {\n  SOURCES += w.cpp\n}\n"
+                                       "linux:FORMS += l.ui\nload(extra)\n");
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(r.out.contains("\nUnmanaged:    3 statements (FORMS 1, SOURCES 1, 1 that may "
+                               "change any key); see formproject check\n"))
+        << r.describe();
+
+    const QJsonArray unmanaged =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("unmanaged")).toArray();
+    ASSERT_EQ(unmanaged.size(), 3) << r.describe();
+    const QJsonObject first = unmanaged.at(0).toObject();
+    EXPECT_EQ(first.value(QStringLiteral("line")), QJsonValue(5));
+    EXPECT_EQ(first.value(QStringLiteral("text")),
+              QJsonValue(QStringLiteral("  SOURCES += w.cpp")));
+    EXPECT_EQ(first.value(QStringLiteral("keys")),
+              QJsonValue(QJsonArray{QStringLiteral("SOURCES")}));
+    EXPECT_EQ(unmanaged.at(1).toObject().value(QStringLiteral("keys")),
+              QJsonValue(QJsonArray{QStringLiteral("FORMS")}));
+    EXPECT_EQ(unmanaged.at(2).toObject().value(QStringLiteral("keys")), QJsonValue(QJsonArray()));
+    EXPECT_EQ(unmanaged.at(2).toObject().value(QStringLiteral("line")), QJsonValue(8));
+
+    // check reports the same statements.
+    const ToolRun checked = runTool({QStringLiteral("check"), QStringLiteral("p.pro")});
+    EXPECT_EQ(checked.out.count("not managed by the model"), 3) << checked.describe();
 }
 
 // A subdirs project: show lists its SUBDIRS, and it takes no members.

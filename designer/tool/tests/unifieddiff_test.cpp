@@ -50,29 +50,25 @@ TEST_P(UnifiedDiffTest, IsWhatDiffMakes)
     ASSERT_TRUE(diff.waitForStarted()) << "diff is not installed";
     ASSERT_TRUE(diff.waitForFinished());
     const QString expected = QString::fromUtf8(diff.readAllStandardOutput());
-    const QString actual =
-        unifiedDiff(QString::fromUtf8(row.before), QString::fromUtf8(row.after),
-                    QStringLiteral("x.pro"), QStringLiteral("x.pro"));
+    const QString actual = unifiedDiff(QString::fromUtf8(row.before), QString::fromUtf8(row.after),
+                                       QStringLiteral("x.pro"), QStringLiteral("x.pro"));
     EXPECT_EQ(actual.toStdString(), expected.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, UnifiedDiffTest,
-    ::testing::Values(DiffRow{"same", "a\nb\n", "a\nb\n"},
-                      DiffRow{"oneLineChanged", "a\n", "b\n"},
-                      DiffRow{"intoEmpty", "", "a\nb\n"},
-                      DiffRow{"toEmpty", "a\n", ""},
-                      DiffRow{"lastLineEndAdded", "a\nb", "a\nb\n"},
-                      DiffRow{"lastLineEndDropped", "a\nb\n", "a\nc"},
-                      DiffRow{"insertedAtTheTop", "1\n2\n3\n4\n5\n", "0\n1\n2\n3\n4\n5\n"},
-                      DiffRow{"removedAtTheEnd", "1\n2\n3\n4\n5\n", "1\n2\n3\n4\n"},
-                      // Six unchanged lines between two changes join their
-                      // hunks, seven part them.
-                      DiffRow{"nearChangesShareAHunk", "a\n1\n2\n3\n4\n5\n6\nb\n",
-                              "A\n1\n2\n3\n4\n5\n6\nB\n"},
-                      DiffRow{"farChangesPart", "a\n1\n2\n3\n4\n5\n6\n7\nb\n",
-                              "A\n1\n2\n3\n4\n5\n6\n7\nB\n"},
-                      DiffRow{"movedLine", "x\na\nb\nc\n", "a\nb\nc\nx\n"}),
+    ::testing::Values(
+        DiffRow{"same", "a\nb\n", "a\nb\n"}, DiffRow{"oneLineChanged", "a\n", "b\n"},
+        DiffRow{"intoEmpty", "", "a\nb\n"}, DiffRow{"toEmpty", "a\n", ""},
+        DiffRow{"lastLineEndAdded", "a\nb", "a\nb\n"},
+        DiffRow{"lastLineEndDropped", "a\nb\n", "a\nc"},
+        DiffRow{"insertedAtTheTop", "1\n2\n3\n4\n5\n", "0\n1\n2\n3\n4\n5\n"},
+        DiffRow{"removedAtTheEnd", "1\n2\n3\n4\n5\n", "1\n2\n3\n4\n"},
+        // Six unchanged lines between two changes join their
+        // hunks, seven part them.
+        DiffRow{"nearChangesShareAHunk", "a\n1\n2\n3\n4\n5\n6\nb\n", "A\n1\n2\n3\n4\n5\n6\nB\n"},
+        DiffRow{"farChangesPart", "a\n1\n2\n3\n4\n5\n6\n7\nb\n", "A\n1\n2\n3\n4\n5\n6\n7\nB\n"},
+        DiffRow{"movedLine", "x\na\nb\nc\n", "a\nb\nc\nx\n"}),
     [](const ::testing::TestParamInfo<DiffRow> &info) { return std::string(info.param.name); });
 
 } // namespace
