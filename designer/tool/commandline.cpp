@@ -168,8 +168,6 @@ ParseOutcome helpCommand(const QStringList &arguments, QString *message)
 ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QString *message)
 {
     *inv = Invocation();
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("help"))
-        return helpCommand(arguments, message);
     const CommandSpec *command = nullptr;
     bool optionsEnded = false;
     QSet<QString> seen;
@@ -187,6 +185,14 @@ ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QSt
         }
         if (!isOption) {
             if (!command) {
+                if (arg == QLatin1String("help")) {
+                    // Options around "help COMMAND" change no help text.
+                    QStringList words{arg};
+                    for (int j = i + 1; j < arguments.size(); ++j)
+                        if (!arguments.at(j).startsWith(QLatin1Char('-')))
+                            words.append(arguments.at(j));
+                    return helpCommand(words, message);
+                }
                 command = findCommand(arg);
                 if (!command) {
                     *message = unknownCommand(arg);
