@@ -71,7 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "Usage: formproject remove-connection FILE.pro NAME [--dry-run]\n"},
         HelpRow{"catalog",
                 {"catalog", "--help"},
-                "Usage: formproject catalog FILE.pro [NAME] [--json]\n"}),
+                "Usage: formproject catalog FILE.pro [NAME] [--json]\n"},
+        HelpRow{"check", {"check", "--help"}, "Usage: formproject check FILE.pro\n"},
+        HelpRow{"addImage",
+                {"add-image", "--help"},
+                "Usage: formproject add-image FILE.pro FILE... [--dry-run]\n"},
+        // help COMMAND is COMMAND --help, and help alone the tool's help.
+        HelpRow{"helpCommand",
+                {"help", "remove-image"},
+                "Usage: formproject remove-image FILE.pro FILE... [--dry-run]\n"},
+        HelpRow{"helpAlone", {"help"}, "Usage: formproject [OPTIONS] COMMAND FILE.pro"},
+        HelpRow{"helpAfterAnOption",
+                {"--language", "Script", "help", "resave"},
+                "Usage: formproject resave FILE.pro [--dry-run]\n"}),
     [](const ::testing::TestParamInfo<HelpRow> &info) { return std::string(info.param.name); });
 
 TEST_F(ToolTest, ToolHelpListsEveryCommand)
