@@ -88,13 +88,11 @@ QString hint(const QString &command)
 // The keywords the project writes itself: a custom key may be none of them.
 bool isModelKeyword(const QString &key)
 {
-    static const QStringList own = QStringList{QStringLiteral("TEMPLATE"),
-                                               QStringLiteral("LANGUAGE"),
-                                               QStringLiteral("DBFILE"),
-                                               QStringLiteral("FORMS"),
-                                               QStringLiteral("INTERFACES"),
-                                               QStringLiteral("IMAGES")} +
-                                   scopedKeywords();
+    static const QStringList own =
+        QStringList{QStringLiteral("TEMPLATE"),   QStringLiteral("LANGUAGE"),
+                    QStringLiteral("DBFILE"),     QStringLiteral("FORMS"),
+                    QStringLiteral("INTERFACES"), QStringLiteral("IMAGES")} +
+        scopedKeywords();
     return own.contains(key);
 }
 
@@ -111,7 +109,8 @@ QString checkProjectFileValues(const QString &command, const Invocation &inv)
         for (const QString &name : inv.arguments) {
             QString spelled;
             if (!spelledWord(name, &spelled))
-                return command + QStringLiteral(": ") + name + cannotHold.arg(QLatin1String("name"));
+                return command + QStringLiteral(": ") + name +
+                       cannotHold.arg(QLatin1String("name"));
         }
     }
     if (command == QLatin1String("set") && inv.arguments.size() >= 2) {
