@@ -107,11 +107,15 @@ template <class File>
 File *Project::findBySamePath(const QList<File *> &files, const QString &filename,
                               File *ignore) const
 {
-    // Two spellings of one path ("./ui/a.ui", "ui/a.ui") name one file.
+    // Two spellings of one path ("./ui/a.ui", "ui/a.ui") name one file;
+    // an empty name names none.
+    if (filename.isEmpty())
+        return nullptr;
     Project *self = const_cast<Project *>(this); // makeAbsolute changes nothing
     const QString wanted = self->makeAbsolute(filename);
     for (File *file : files)
-        if (file != ignore && self->makeAbsolute(file->fileName()) == wanted)
+        if (file != ignore && !file->fileName().isEmpty() &&
+            self->makeAbsolute(file->fileName()) == wanted)
             return file;
     return nullptr;
 }

@@ -102,17 +102,34 @@ struct LogicalLine
     qsizetype end = 0;
     QStringList comments;
     QString lineEnd;
+};
 
-    // The position in the text of content offset i, or -1 for a joiner.
-    qsizetype textPos(qsizetype i) const
+// Positions in the text of content offsets of one logical line, asked in
+// increasing order: each look-up goes on from the segment of the last one.
+class TextPositions
+{
+public:
+    explicit TextPositions(const LogicalLine &line) : line_(line) {}
+
+    // The position of content offset i, or -1 for a joiner.
+    qsizetype at(qsizetype i)
     {
-        if (segments.isEmpty())
-            return begin + i;
-        for (const Segment &s : segments)
-            if (i >= s.contentBegin && i < s.contentBegin + s.size)
+        if (line_.segments.isEmpty())
+            return line_.begin + i;
+        while (segment_ < line_.segments.size()) {
+            const Segment &s = line_.segments.at(segment_);
+            if (i < s.contentBegin)
+                return -1;
+            if (i < s.contentBegin + s.size)
                 return s.textBegin + (i - s.contentBegin);
+            ++segment_;
+        }
         return -1;
     }
+
+private:
+    const LogicalLine &line_;
+    qsizetype segment_ = 0;
 };
 
 LogicalLine readLogicalLine(const QString &text, qsizetype pos)
@@ -537,12 +554,13 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
             if (variable == facts.assignments.first().variable &&
                 operatorAt(s, k, &op, &opLength)) {
                 statement = true;
+                TextPositions positions(line);
                 ProjectStatement st;
                 st.scope = scope.toString();
                 st.variable = variable.toString();
                 st.op = op;
-                st.keyword = line.textPos(i);
-                st.valueFrom = line.textPos(k + opLength - 1) + 1;
+                st.keyword = positions.at(i);
+                st.valueFrom = positions.at(k + opLength - 1) + 1;
                 st.begin = line.begin;
                 st.end = line.end;
                 st.line = lineNumberAt(text, line.begin, &countedTo, &counted);
@@ -552,8 +570,8 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 st.balanced = value.balanced;
                 st.literal = value.literal;
                 for (const Word &w : value.words) {
-                    const qsizetype b = line.textPos(w.begin);
-                    const qsizetype e = line.textPos(w.end - 1);
+                    const qsizetype b = positions.at(w.begin);
+                    const qsizetype e = positions.at(w.end - 1);
                     // A word that a joiner splits cannot be edited where it stands.
                     if (b < 0 || e < 0 || e - b != w.end - 1 - w.begin)
                         st.balanced = false;
