@@ -218,8 +218,15 @@ ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QSt
             option = findOption(command->options, name);
         const QString where = command ? command->name + QStringLiteral(": ") : QString();
         if (!option) {
-            *message = where + QStringLiteral("unknown option ") + name +
-                       hint(command ? command->name : QString());
+            QStringList known{QStringLiteral("--help")};
+            for (const OptionInfo &o :
+                 globalOptions() + (command ? command->options : QList<OptionInfo>()))
+                known.append(o.name);
+            const QString near = nearestName(name, known);
+            *message =
+                where + QStringLiteral("unknown option ") + name +
+                (near.isNull() ? hint(command ? command->name : QString())
+                               : QStringLiteral("; did you mean ") + near + QLatin1Char('?'));
             return ParseOutcome::UsageError;
         }
         if (seen.contains(name)) {

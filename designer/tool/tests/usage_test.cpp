@@ -204,6 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"nearMissInHelp", {"help", "add-sorce"}, "did you mean 'add-source'?"},
         UsageRow{
             "farMissCommand", {"zz", "p.pro"}, "unknown command 'zz' (see formproject --help)"},
+        UsageRow{"nearMissOption",
+                 {"set", "p.pro", "LIBS", "-lm", "--dryrun"},
+                 "set: unknown option --dryrun; did you mean --dry-run?"},
         UsageRow{"settingInLowerCase",
                  {"set", "p.pro", "libs", "-lm"},
                  "unknown setting 'libs'; did you mean 'LIBS'?"},
