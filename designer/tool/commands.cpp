@@ -95,12 +95,12 @@ int showProject(ToolHost &, Project *p, const Invocation &inv)
 
 // One line per finding, as compilers write them, so that editors can jump
 // to each.
-int checkProject(ToolHost &, Project *p, const Invocation &inv)
+int checkProject(ToolHost &, Project *p, const Invocation &)
 {
     const QList<Finding> findings = projectFindings(*p);
     QString text;
     for (const Finding &f : findings)
-        text += inv.file +
+        text += p->fileName() +
                 (f.line > 0 ? QStringLiteral(":%1: ").arg(f.line) : QStringLiteral(": ")) +
                 f.message + QLatin1Char('\n');
     printOut(text);
@@ -929,7 +929,7 @@ int runCommand(const Invocation &inv)
     }
     ToolHost host(inv.language, inv.customKeys);
     if (inv.flag(dryRunOption))
-        host.setDryRun(inv.file);
+        host.setDryRun();
     Project *project = open(host, command->opening, inv.file);
     if (!project)
         return ExitFailure;

@@ -159,11 +159,6 @@ bool ToolHost::connectionsSaved() const
     return project->lastConnectionsSave() != Project::ConnectionsSave::Failed;
 }
 
-void ToolHost::setDryRun(const QString &shownName)
-{
-    dryRunName = shownName.isNull() ? QStringLiteral("") : shownName;
-}
-
 bool ToolHost::previewSave()
 {
     const QString real = project->fileName();
@@ -203,7 +198,6 @@ bool ToolHost::previewSave()
     project->setFileName(real, false);
     if (!written)
         return false;
-    printOut(
-        unifiedDiff(before, after, existed ? dryRunName : QStringLiteral("/dev/null"), dryRunName));
+    printOut(unifiedDiff(before, after, existed ? real : QStringLiteral("/dev/null"), real));
     return true;
 }

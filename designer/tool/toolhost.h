@@ -54,9 +54,9 @@ public:
 
     // From here on the host takes no lock and writes nothing of the
     // project's: save() prints the change to the project file as a unified
-    // diff with both sides named shownName. Call it before opening.
-    void setDryRun(const QString &shownName);
-    bool isDryRun() const { return !dryRunName.isNull(); }
+    // diff, the file named as the project names it. Call it before opening.
+    void setDryRun() { dryRun = true; }
+    bool isDryRun() const { return dryRun; }
 
 private:
     Project *construct(const QString &file);
@@ -73,7 +73,7 @@ private:
     bool previewSave();
 
     QString language;
-    QString dryRunName;
+    bool dryRun = false;
     StaticProjectSettings settings;
     QPluginManager<ProjectSettingsInterface> plugins;
     DialogRefuser refuser;

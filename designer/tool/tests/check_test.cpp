@@ -85,4 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "p.pro:4: DBFILE gone.db names no file\n"}),
     [](const ::testing::TestParamInfo<CheckRow> &info) { return std::string(info.param.name); });
 
+// The file is named as an editor opens it, with the suffix that the model
+// gives a bare name.
+TEST_F(ToolTest, CheckNamesTheFileItRead)
+{
+    writeFile(QStringLiteral("p.pro"), "TEMPLATE = app\nFORMS = gone.ui\n");
+    const ToolRun r = runTool({QStringLiteral("check"), QStringLiteral("p")});
+    ASSERT_TRUE(r.finished && r.exitCode == 1) << r.describe();
+    EXPECT_EQ(r.out, "p.pro:2: form gone.ui is missing on disk\n") << r.describe();
+}
+
 } // namespace
