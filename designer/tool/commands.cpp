@@ -534,9 +534,12 @@ int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
                    withoutPassword.join(QStringLiteral(", ")) + QStringLiteral("; ") +
                    QLatin1String(passwordVariable) +
                    QStringLiteral(" goes only to a connection named on the command line"));
-    p->saveConnections();
-    if (!host.connectionsSaved())
-        return ExitFailure;
+    // A dry run shows what was read and keeps the cached catalog as it was.
+    if (!host.isDryRun()) {
+        p->saveConnections();
+        if (!host.connectionsSaved())
+            return ExitFailure;
+    }
     return allRead ? ExitSuccess : ExitFailure;
 }
 
@@ -884,7 +887,9 @@ const QList<CommandSpec> &commandTable()
          0,
          1,
          {{QStringLiteral("--json"), QString(),
-           QStringLiteral("print the catalog that was read as one JSON object")}},
+           QStringLiteral("print the catalog that was read as one JSON object")},
+          {dryRunOption, QString(),
+           QStringLiteral("read and print the catalog, but save no connections file")}},
          {},
          Opening::Change,
          readCatalog,

@@ -217,6 +217,14 @@ TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
     RunOptions options;
     options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),
                                QString::fromLatin1(canaryPassword));
+    // A dry run reads and prints the catalog but keeps the file as it was.
+    const QByteArray connectionsBefore = readFile(QStringLiteral("p.db"));
+    const ToolRun dry = runTool(
+        {QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("--dry-run")}, options);
+    ASSERT_TRUE(dry.finished && dry.exitCode == 0) << dry.describe();
+    EXPECT_TRUE(dry.out.startsWith("shop (QSQLITE, shop.sqlite): 3 tables\n")) << dry.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), connectionsBefore);
+
     const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")}, options);
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
     EXPECT_EQ(r.out, "shop (QSQLITE, shop.sqlite): 3 tables\n"

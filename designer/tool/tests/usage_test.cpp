@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Usage: formproject remove-connection FILE.pro NAME [--dry-run]\n"},
         HelpRow{"catalog",
                 {"catalog", "--help"},
-                "Usage: formproject catalog FILE.pro [NAME] [--json]\n"},
+                "Usage: formproject catalog FILE.pro [NAME] [--json] [--dry-run]\n"},
         HelpRow{"check", {"check", "--help"}, "Usage: formproject check FILE.pro\n"},
         HelpRow{"addImage",
                 {"add-image", "--help"},
