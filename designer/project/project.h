@@ -131,6 +131,14 @@ public:
 
     // One key of the project file as the writer writes it; see project_writer.cpp.
     struct FileSlot;
+    // Why an edit of the project file cannot be made soundly: the line of
+    // the file (0 for none) and the reason ("cannot add b.ui: FORMS is
+    // changed by -= on a later line").
+    struct EditRefusal
+    {
+        int line = 0;
+        QString reason;
+    };
 
     // --- File name, paths and temporary projects ---
 
@@ -278,8 +286,8 @@ private:
                                  const QStringList &keys);
     QList<FileSlot> fileSlots(LanguageInterface *iface, bool *spellable);
     // The new text of the project file from old (null for a new file);
-    // false with the one-line reason when an edit cannot be made soundly.
-    bool projectFileText(const QString *old, QString *text, QString *reason);
+    // false with *refusal when an edit cannot be made soundly.
+    bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);
 };
 
 #endif

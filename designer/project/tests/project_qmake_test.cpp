@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <memory>
@@ -410,7 +411,9 @@ TEST_P(HandWrittenEdit, ReachesQmakeAsAskedOrIsRefused)
     p->save(true);
     if (c.expected.isEmpty()) {
         ASSERT_EQ(answer.seen().size(), 1) << "one warning";
-        EXPECT_EQ(str(answer.seen().first().text), c.refusal);
+        // The file as the project names it, then the line and the reason.
+        EXPECT_EQ(str(answer.seen().first().text),
+                  str(QFileInfo(file).absolutePath() + QLatin1Char('/')) + c.refusal);
         EXPECT_EQ(readFile(QStringLiteral("p.pro")), c.text) << "a refused edit writes nothing";
         EXPECT_TRUE(ProjectTestAccess::modified(*p)) << "the project still needs saving";
         return;
