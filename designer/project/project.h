@@ -272,6 +272,9 @@ private:
     // instead of appending to them.
     QSet<QString> assignedKeys_;
     QList<UnmanagedStatement> unmanagedStatements_;
+    // SOURCES and HEADERS when the last parse() read them as settings, not as
+    // source files: the writer keeps writing them from the settings.
+    QSet<QString> listsNotRead_;
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);

@@ -111,9 +111,19 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
             // With a language plug-in the unscoped file lists are its
             // source files, and a list it has no keyword for is not the
             // model's to write.
-            if (scope == allScope && iface && memberKeys.contains(setting.keyword))
+            const bool fileList = scope == allScope && memberKeys.contains(setting.keyword);
+            if (fileList && iface && !listsNotRead_.contains(setting.keyword))
                 continue;
             QString value = map.value(scope);
+            // Files added since under a keyword read as a setting join it.
+            if (fileList && iface)
+                for (SourceFile *sf : qAsConst(sourceFiles_))
+                    if (sourceFileKeys_.value(sf) == setting.keyword) {
+                        QString spelled;
+                        if (!spelledWord(makeRelative(sf->fileName()), &spelled))
+                            *spellable = false;
+                        value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
+                    }
             value.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QString key = statementKey(scope, setting.keyword);
             FileSlot slot{{setting.keyword},
@@ -147,6 +157,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
             byKey[key].append(makeRelative(name));
         }
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+            if (listsNotRead_.contains(it.key()))
+                continue;
             FileSlot slot{{it.key()}, QString(), false, true, it.value(), QString(), ++rank};
             if (!it.value().isEmpty())
                 slot.fresh = listStatement(it.key() + QLatin1String("\t+= "), spell(it.value()));
@@ -448,16 +460,14 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
             edits_.append(index_.rewritten(st, QList<bool>(st.words.size(), false), {}));
         return true;
     }
-    qsizetype target = -1;
-    for (qsizetype i = sts.size() - 1; i >= 0; --i)
-        if (sts.at(i).op == ProjectStatement::Assign) {
-            target = i;
-            break;
-        }
-    if (target < 0)
-        return refuse(sts.first().line,
-                      QStringLiteral("cannot set %1: its value is built by %2 without =")
-                          .arg(variable, opName(sts.first().op)));
+    // The last statement sets it; one that adds to it is made to assign,
+    // so that the earlier ones no longer count.
+    const qsizetype target = sts.size() - 1;
+    const ProjectStatement::Operator op = sts.at(target).op;
+    if (op == ProjectStatement::Remove || op == ProjectStatement::Replace)
+        return refuse(
+            sts.at(target).line,
+            QStringLiteral("cannot set %1: it is changed by %2 here").arg(variable, opName(op)));
     int line = 0;
     const QString why = laterChange(slot, sts.at(target).end, &line);
     if (!why.isEmpty())
@@ -470,7 +480,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
     QString spelled = value;
     if (slot.names && !spelledWord(value, &spelled))
         spelled = value;
-    edits_.append(index_.withValue(sts.at(target), spelled));
+    edits_.append(index_.withValue(sts.at(target), spelled, true));
     return true;
 }
 
