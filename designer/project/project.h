@@ -131,6 +131,14 @@ public:
 
     // One key of the project file as the writer writes it; see project_writer.cpp.
     struct FileSlot;
+    // Why an edit of the project file cannot be made soundly: the line of
+    // the file (0 for none) and the reason ("cannot add b.ui: FORMS is
+    // changed by -= on a later line").
+    struct EditRefusal
+    {
+        int line = 0;
+        QString reason;
+    };
 
     // --- File name, paths and temporary projects ---
 
@@ -267,6 +275,9 @@ private:
     // instead of appending to them.
     QSet<QString> assignedKeys_;
     QList<UnmanagedStatement> unmanagedStatements_;
+    // SOURCES and HEADERS when the last parse() read them as settings, not as
+    // source files: the writer keeps writing them from the settings.
+    QSet<QString> listsNotRead_;
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);
@@ -281,8 +292,8 @@ private:
                                  const QStringList &keys);
     QList<FileSlot> fileSlots(LanguageInterface *iface, bool *spellable);
     // The new text of the project file from old (null for a new file);
-    // false with the one-line reason when an edit cannot be made soundly.
-    bool projectFileText(const QString *old, QString *text, QString *reason);
+    // false with *refusal when an edit cannot be made soundly.
+    bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);
 };
 
 #endif

@@ -45,6 +45,8 @@ QStringList wordsOf(const QString &value)
     return words;
 }
 
+const QLatin1String unspellable("a name holds a character the file cannot hold");
+
 const char buildDirectories[] = "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
                                 "  OBJECTS_DIR = .obj\n}\n\n";
 
@@ -109,9 +111,19 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
             // With a language plug-in the unscoped file lists are its
             // source files, and a list it has no keyword for is not the
             // model's to write.
-            if (scope == allScope && iface && memberKeys.contains(setting.keyword))
+            const bool fileList = scope == allScope && memberKeys.contains(setting.keyword);
+            if (fileList && iface && !listsNotRead_.contains(setting.keyword))
                 continue;
             QString value = map.value(scope);
+            // Files added since under a keyword read as a setting join it.
+            if (fileList && iface)
+                for (SourceFile *sf : qAsConst(sourceFiles_))
+                    if (sourceFileKeys_.value(sf) == setting.keyword) {
+                        QString spelled;
+                        if (!spelledWord(makeRelative(sf->fileName()), &spelled))
+                            *spellable = false;
+                        value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
+                    }
             value.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QString key = statementKey(scope, setting.keyword);
             FileSlot slot{{setting.keyword},
@@ -145,6 +157,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
             byKey[key].append(makeRelative(name));
         }
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+            if (listsNotRead_.contains(it.key()))
+                continue;
             FileSlot slot{{it.key()}, QString(), false, true, it.value(), QString(), ++rank};
             if (!it.value().isEmpty())
                 slot.fresh = listStatement(it.key() + QLatin1String("\t+= "), spell(it.value()));
@@ -203,14 +217,16 @@ namespace {
 class FileEdit
 {
 public:
-    FileEdit(const QString &text, const QString &fileName, const QStringList &variables,
+    FileEdit(const QString &text, const QStringList &variables,
              std::function<QString(const QString &)> pathKey)
-        : text_(text), fileName_(fileName), index_(text, variables), pathKey_(std::move(pathKey))
+        : text_(text), index_(text, variables), pathKey_(std::move(pathKey))
     {
     }
 
-    // Adds the edits of slot; false with *reason when it cannot be done soundly.
-    bool edit(const Project::FileSlot &slot, QString *reason);
+    // Adds the edits of slot; false when it cannot be done soundly, with
+    // refusal() saying why.
+    bool edit(const Project::FileSlot &slot);
+    const Project::EditRefusal &refusal() const { return refusal_; }
     // The text with the edits made, the new keys in the writer's block.
     QString result() const;
 
@@ -227,17 +243,17 @@ private:
     // Why an added value would not reach the build when added after position
     // from to slot's statements, naming the line; empty when it would.
     QString laterChange(const Project::FileSlot &slot, qsizetype from, int *line) const;
-    bool refuse(QString *reason, int line, const QString &what) const
+    bool refuse(int line, const QString &what)
     {
-        *reason = QStringLiteral("%1:%2: %3").arg(fileName_).arg(line).arg(what);
+        refusal_ = {line, what};
         return false;
     }
-    bool editList(const Project::FileSlot &slot, QString *reason);
-    bool editSingle(const Project::FileSlot &slot, QString *reason);
+    bool editList(const Project::FileSlot &slot);
+    bool editSingle(const Project::FileSlot &slot);
 
     const QString &text_;
-    QString fileName_;
     ProjectStatements index_;
+    Project::EditRefusal refusal_;
     std::function<QString(const QString &)> pathKey_;
     QList<TextEdit> edits_;
     QList<const Project::FileSlot *> fresh_;
@@ -336,7 +352,7 @@ QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from, int
     return QString();
 }
 
-bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
+bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
     QStringList read;
@@ -381,9 +397,9 @@ bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
         int line = 0;
         const QString why = laterChange(slot, from, &line);
         if (!why.isEmpty())
-            return refuse(reason, line, QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
+            return refuse(line, QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
         if (target >= 0 && !sts.at(target).balanced)
-            return refuse(reason, sts.at(target).line,
+            return refuse(sts.at(target).line,
                           QStringLiteral("cannot add %1: the quotes or calls of this statement "
                                          "do not close on its line")
                               .arg(firstAdded));
@@ -403,10 +419,9 @@ bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
         if (!changed && i != target)
             continue;
         if (!st.balanced)
-            return refuse(reason, st.line,
-                          QStringLiteral("cannot change %1: the quotes or calls of this "
-                                         "statement do not close on its line")
-                              .arg(st.variable));
+            return refuse(st.line, QStringLiteral("cannot change %1: the quotes or calls of this "
+                                                  "statement do not close on its line")
+                                       .arg(st.variable));
         edits_.append(index_.rewritten(st, keep, i == target ? added : QStringList()));
     }
     if (!added.isEmpty() && target < 0)
@@ -414,7 +429,7 @@ bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
     return true;
 }
 
-bool FileEdit::editSingle(const Project::FileSlot &slot, QString *reason)
+bool FileEdit::editSingle(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
     const QString &variable = slot.variables.first();
@@ -434,7 +449,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot, QString *reason)
         int line = 0;
         const QString why = laterChange(slot, 0, &line);
         if (!why.isEmpty())
-            return refuse(reason, line, QStringLiteral("cannot set %1: %2").arg(variable, why));
+            return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
         fresh_.append(&slot);
         return true;
     }
@@ -445,35 +460,33 @@ bool FileEdit::editSingle(const Project::FileSlot &slot, QString *reason)
             edits_.append(index_.rewritten(st, QList<bool>(st.words.size(), false), {}));
         return true;
     }
-    qsizetype target = -1;
-    for (qsizetype i = sts.size() - 1; i >= 0; --i)
-        if (sts.at(i).op == ProjectStatement::Assign) {
-            target = i;
-            break;
-        }
-    if (target < 0)
-        return refuse(reason, sts.first().line,
-                      QStringLiteral("cannot set %1: its value is built by %2 without =")
-                          .arg(variable, opName(sts.first().op)));
+    // The last statement sets it; one that adds to it is made to assign,
+    // so that the earlier ones no longer count.
+    const qsizetype target = sts.size() - 1;
+    const ProjectStatement::Operator op = sts.at(target).op;
+    if (op == ProjectStatement::Remove || op == ProjectStatement::Replace)
+        return refuse(
+            sts.at(target).line,
+            QStringLiteral("cannot set %1: it is changed by %2 here").arg(variable, opName(op)));
     int line = 0;
     const QString why = laterChange(slot, sts.at(target).end, &line);
     if (!why.isEmpty())
-        return refuse(reason, line, QStringLiteral("cannot set %1: %2").arg(variable, why));
+        return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
     if (!sts.at(target).balanced)
-        return refuse(reason, sts.at(target).line,
+        return refuse(sts.at(target).line,
                       QStringLiteral("cannot set %1: the quotes or calls of this statement do "
                                      "not close on its line")
                           .arg(variable));
     QString spelled = value;
     if (slot.names && !spelledWord(value, &spelled))
         spelled = value;
-    edits_.append(index_.withValue(sts.at(target), spelled));
+    edits_.append(index_.withValue(sts.at(target), spelled, true));
     return true;
 }
 
-bool FileEdit::edit(const Project::FileSlot &slot, QString *reason)
+bool FileEdit::edit(const Project::FileSlot &slot)
 {
-    return slot.single ? editSingle(slot, reason) : editList(slot, reason);
+    return slot.single ? editSingle(slot) : editList(slot);
 }
 
 QString FileEdit::result() const
@@ -512,7 +525,7 @@ QString FileEdit::result() const
 
 } // namespace
 
-bool Project::projectFileText(const QString *old, QString *text, QString *reason)
+bool Project::projectFileText(const QString *old, QString *text, EditRefusal *refusal)
 {
     LanguageInterface *iface = MetaDataBase::languageInterface(language_);
     bool spellable = true;
@@ -531,7 +544,7 @@ bool Project::projectFileText(const QString *old, QString *text, QString *reason
         if (!buildBlock)
             *text += QLatin1String(buildDirectories);
         if (!spellable) {
-            *reason = fileName_ + QStringLiteral(": a name holds a character the file cannot hold");
+            *refusal = {0, unspellable};
             return false;
         }
         return true;
@@ -540,17 +553,18 @@ bool Project::projectFileText(const QString *old, QString *text, QString *reason
     for (const FileSlot &slot : fileKeys)
         variables += slot.variables;
     variables.removeDuplicates();
-    FileEdit edit(*old, QFileInfo(fileName_).fileName(), variables,
-                  [this](const QString &name) { return makeAbsolute(name); });
+    FileEdit edit(*old, variables, [this](const QString &name) { return makeAbsolute(name); });
     for (const FileSlot &slot : fileKeys)
         edit.rank(slot);
     edit.sortRanks();
-    for (const FileSlot &slot : fileKeys)
-        if (!edit.edit(slot, reason))
+    for (const FileSlot &slot : fileKeys) {
+        if (!edit.edit(slot)) {
+            *refusal = edit.refusal();
             return false;
+        }
+    }
     if (!spellable) {
-        *reason = QFileInfo(fileName_).fileName() +
-                  QStringLiteral(": a name holds a character the file cannot hold");
+        *refusal = {0, unspellable};
         return false;
     }
     *text = edit.result();
@@ -599,10 +613,13 @@ void Project::save(bool onlyProjectFile)
     QString old;
     const bool oldFileRead = readProjectFileText(fileName_, &old);
     QString text;
-    QString refusal;
+    EditRefusal refusal;
     if (!projectFileText(oldFileRead ? &old : nullptr, &text, &refusal)) {
-        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"), refusal,
-                             QMessageBox::Ok);
+        const QString where = refusal.line > 0
+                                  ? fileName_ + QLatin1Char(':') + QString::number(refusal.line)
+                                  : fileName_;
+        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
+                             where + QStringLiteral(": ") + refusal.reason, QMessageBox::Ok);
         return;
     }
     if (!writeProjectFileText(fileName_, text)) {

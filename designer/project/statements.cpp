@@ -863,10 +863,18 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
     return {st.begin, st.end, result};
 }
 
-TextEdit ProjectStatements::withValue(const ProjectStatement &st, const QString &value) const
+TextEdit ProjectStatements::withValue(const ProjectStatement &st, const QString &value,
+                                      bool assign) const
 {
     const QString &text = text_;
     const QList<PhysicalLine> lines = physicalLines(text, st);
+    if (assign && st.op != ProjectStatement::Assign) {
+        // The operator's first character goes, its '=' stays.
+        QString out = text.mid(st.begin, st.valueFrom - 2 - st.begin) + QLatin1String("= ") + value;
+        for (const QString &comment : st.comments)
+            out += QLatin1Char(' ') + comment;
+        return {st.begin, st.end, out + st.lineEnd};
+    }
     if (lines.size() == 1) {
         const qsizetype b = st.words.isEmpty() ? st.valueFrom : st.wordBegin.first();
         const qsizetype e = st.words.isEmpty() ? lines.first().contentEnd

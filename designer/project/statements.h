@@ -103,8 +103,9 @@ public:
     // line) keeps that layout.
     TextEdit rewritten(const ProjectStatement &st, const QList<bool> &keep,
                        const QStringList &added) const;
-    // The edit that makes value, spelled for the file, the one value of st.
-    TextEdit withValue(const ProjectStatement &st, const QString &value) const;
+    // The edit that makes value, spelled for the file, the one value of st;
+    // with assign its operator becomes "=" too.
+    TextEdit withValue(const ProjectStatement &st, const QString &value, bool assign = false) const;
 
 private:
     QString text_; // shared with the caller's string, not copied

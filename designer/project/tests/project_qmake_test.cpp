@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <memory>
@@ -413,7 +414,9 @@ TEST_P(HandWrittenEdit, ReachesQmakeAsAskedOrIsRefused)
     p->save(true);
     if (c.expected.isEmpty()) {
         ASSERT_EQ(answer.seen().size(), 1) << "one warning";
-        EXPECT_EQ(str(answer.seen().first().text), c.refusal);
+        // The file as the project names it, then the line and the reason.
+        EXPECT_EQ(str(answer.seen().first().text),
+                  str(QFileInfo(file).absolutePath() + QLatin1Char('/')) + c.refusal);
         EXPECT_EQ(readFile(QStringLiteral("p.pro")), c.text) << "a refused edit writes nothing";
         EXPECT_TRUE(ProjectTestAccess::modified(*p)) << "the project still needs saving";
         return;
@@ -514,11 +517,27 @@ const EditCase editCases[] = {
      "",
      "TEMPLATE",
      {"lib"}},
-    {"TemplateChangedLaterIsRefused",
-     "TEMPLATE = app\nLANGUAGE = C++\nTEMPLATE += x\n",
+    // Read as a setting under a language whose plug-in has no HEADERS.
+    {"ScriptThenCppKeepsTheHeaders",
+     "TEMPLATE = app\nLANGUAGE = Script\nSOURCES += a.js\nHEADERS += a.h\n",
+     [](Project &p) { p.setLanguage(QStringLiteral("C++")); },
+     "TEMPLATE = app\nLANGUAGE = C++\nSOURCES += a.js\nHEADERS += a.h\n",
+     "",
+     "HEADERS",
+     {"a.h"}},
+    // The last statement decides; one that appends is made to assign.
+    {"TemplateAddedToLater",
+     "TEMPLATE = app\nLANGUAGE = C++\nTEMPLATE += x # why\n",
+     [](Project &p) { p.setTemplate(QStringLiteral("lib")); },
+     "TEMPLATE = app\nLANGUAGE = C++\nTEMPLATE = lib # why\n",
+     "",
+     "TEMPLATE",
+     {"lib"}},
+    {"TemplateSetInALaterBlockIsRefused",
+     "TEMPLATE = app\nLANGUAGE = C++\nwin32 {\n  TEMPLATE = vcapp\n}\n",
      [](Project &p) { p.setTemplate(QStringLiteral("lib")); },
      "",
-     "p.pro:3: cannot set TEMPLATE: TEMPLATE is changed by += on a later line",
+     "p.pro:4: cannot set TEMPLATE: TEMPLATE is set inside a block on a later line",
      "",
      {}},
     {"AddBeforeARemoveIsRefused",

@@ -178,6 +178,38 @@ TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
               (QJsonArray{QStringLiteral("util.h"), QStringLiteral("util.cpp")}));
 }
 
+// A name given on the command line names the file's member however the
+// file spells its path.
+TEST_F(ToolTest, MembersAreFoundUnderAnotherSpellingOfTheirPath)
+{
+    writeFile(QStringLiteral("p.pro"), "FORMS = ./ui/a.ui b.ui\nSOURCES += ./src/m.cpp\n");
+    expectSuccess(runTool(
+        {QStringLiteral("remove-form"), QStringLiteral("p.pro"), QStringLiteral("ui/a.ui")}));
+    expectSuccess(runTool(
+        {QStringLiteral("remove-source"), QStringLiteral("p.pro"), QStringLiteral("src/m.cpp")}));
+    const ToolRun again =
+        runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("./b.ui")});
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(again, QStringLiteral("./b.ui: the project has this form already")));
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS = b.ui\n");
+}
+
+// An edit that qmake would not see as asked: exit 1, the one line of
+// reason, and the file as it was.
+TEST_F(ToolTest, EditTheBuildWouldNotSeeIsRefused)
+{
+    const QByteArray text = "FORMS = a.ui\nFORMS -= x.ui\n";
+    writeFile(QStringLiteral("p.pro"), text);
+    const ToolRun r =
+        runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("b.ui")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_TRUE(r.err.contains("p.pro:2: cannot add b.ui: FORMS is changed by -= on a later line"))
+        << r.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), text);
+}
+
 struct MemberErrorRow
 {
     const char *name;
