@@ -158,8 +158,9 @@ struct SourceMembers
     static bool remove(Project &p, SourceFile *sf) { return p.removeSourceFile(sf); }
 };
 
-// The project's members of one kind by name, the first of each name as the
-// project's find functions give it, and where it stands in the list. Made
+// The project's members of one kind by name, the first of each path as the
+// project's find functions give it (they compare the absolute paths, so
+// that "./ui/a.ui" finds "ui/a.ui"), and where it stands in the list. Made
 // once, so that many names cost one pass and not one search each.
 template <typename Kind> struct MemberIndex
 {
@@ -168,19 +169,23 @@ template <typename Kind> struct MemberIndex
         typename Kind::Member *member;
         qsizetype position;
     };
-    QHash<QString, Entry> byName;
+    Project &project;
+    QHash<QString, Entry> byPath;
 
-    explicit MemberIndex(const Project &p)
+    explicit MemberIndex(Project &p) : project(p)
     {
         const QList<typename Kind::Member *> members = Kind::list(p);
-        byName.reserve(members.size());
-        for (qsizetype i = 0; i < members.size(); ++i)
-            byName.insert(members.at(i)->fileName(), Entry{members.at(i), i}); // keeps the first
+        byPath.reserve(members.size());
+        for (qsizetype i = members.size() - 1; i >= 0; --i) // the first one stays
+            if (!members.at(i)->fileName().isEmpty())
+                byPath.insert(p.makeAbsolute(members.at(i)->fileName()), Entry{members.at(i), i});
     }
     const Entry *find(const QString &name) const
     {
-        const auto it = byName.constFind(name);
-        return it == byName.cend() ? nullptr : &*it;
+        if (name.isEmpty())
+            return nullptr;
+        const auto it = byPath.constFind(project.makeAbsolute(name));
+        return it == byPath.cend() ? nullptr : &*it;
     }
 };
 
