@@ -589,15 +589,25 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
             other.reason = QStringLiteral("may change any variable");
         } else {
             bool appendsOnly = true;
+            bool removesOnly = true;
             for (const LineFacts::Assignment &a : facts.assignments) {
-                if (!wanted.contains(a.variable) || other.variables.contains(a.variable))
+                if (!wanted.contains(a.variable))
                     continue;
-                other.variables.append(a.variable);
+                if (!other.variables.contains(a.variable))
+                    other.variables.append(a.variable);
                 appendsOnly = appendsOnly && isAppend(a.op);
+                removesOnly = removesOnly && a.op == ProjectStatement::Remove;
+                if (a.op == ProjectStatement::Remove) {
+                    const ValueScan value = scanValue(s, a.valueFrom, true);
+                    other.removesLiteral = other.removesLiteral && value.literal;
+                    for (const Word &w : value.words)
+                        other.removed.append(w.value);
+                }
             }
             if (other.variables.isEmpty())
                 continue;
             other.appendsOnly = appendsOnly;
+            other.removesOnly = removesOnly;
             other.reason = depthBefore > 0 || facts.depthChanged
                                ? QStringLiteral("inside a block")
                                : QStringLiteral("under a condition");
