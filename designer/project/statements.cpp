@@ -945,8 +945,7 @@ bool spelledWord(const QString &name, QString *spelled)
     bool quote = false;
     QString out;
     for (const QChar c : name) {
-        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20 ||
-            c.unicode() == 0x7f)
+        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
             return false;
         // A backslash last on a line would join the next one to it, so
         // names holding one are quoted.
