@@ -242,7 +242,8 @@ private:
     QList<ProjectStatement> statementsOf(const Project::FileSlot &slot) const;
     // Why an added value would not reach the build when added after position
     // from to slot's statements, naming the line; empty when it would.
-    QString laterChange(const Project::FileSlot &slot, qsizetype from, int *line) const;
+    QString laterChange(const Project::FileSlot &slot, qsizetype from, const QSet<QString> &added,
+                        int *line) const;
     bool refuse(int line, const QString &what)
     {
         refusal_ = {line, what};
@@ -326,24 +327,44 @@ QString opName(ProjectStatement::Operator op)
     return QString();
 }
 
-QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from, int *line) const
+QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from,
+                              const QSet<QString> &added, int *line) const
 {
+    // A "-=" changes nothing added unless it names it, or may name anything.
+    const auto takesAway = [&](const QStringList &values, bool literal) {
+        if (!literal)
+            return true;
+        for (const QString &v : values)
+            if (added.contains(keyOf(slot, v)))
+                return true;
+        return false;
+    };
     for (const QString &v : slot.variables) {
         for (const ProjectStatement &st : index_.owned(v)) {
             if (st.begin < from)
                 continue;
             const bool sameScope = st.scope == slot.scope;
-            if (st.op == ProjectStatement::Remove || st.op == ProjectStatement::Replace ||
+            const bool changes =
+                st.op == ProjectStatement::Replace ||
+                (st.op == ProjectStatement::Remove &&
+                 (slot.single || takesAway(st.values, st.literal))) ||
                 (st.op == ProjectStatement::Assign && (!sameScope || slot.single)) ||
-                (slot.single && sameScope)) {
+                (slot.single && sameScope);
+            if (changes) {
                 *line = st.line;
-                return QStringLiteral("%1 is changed by %2 on a later line").arg(v, opName(st.op));
+                const QString key = st.scope.isEmpty() ? v : st.scope + QLatin1Char(':') + v;
+                return QStringLiteral("%1 is changed by %2 on a later line")
+                    .arg(key, opName(st.op));
             }
         }
         for (const OtherStatement &other : index_.others()) {
-            if (other.begin < from)
+            if (other.begin < from || !other.variables.contains(v))
                 continue;
-            if (other.variables.contains(v) && (!other.appendsOnly || slot.single)) {
+            const bool harmless =
+                !slot.single &&
+                (other.appendsOnly ||
+                 (other.removesOnly && !takesAway(other.removed, other.removesLiteral)));
+            if (!harmless) {
                 *line = other.line;
                 return QStringLiteral("%1 is set %2 on a later line").arg(v, other.reason);
             }
@@ -395,7 +416,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
     if (!added.isEmpty()) {
         const qsizetype from = target >= 0 ? sts.at(target).end : 0;
         int line = 0;
-        const QString why = laterChange(slot, from, &line);
+        const QString why = laterChange(slot, from, addedKeys, &line);
         if (!why.isEmpty())
             return refuse(line, QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
         if (target >= 0 && !sts.at(target).balanced)
@@ -447,7 +468,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
             return true;
         }
         int line = 0;
-        const QString why = laterChange(slot, 0, &line);
+        const QString why = laterChange(slot, 0, {}, &line);
         if (!why.isEmpty())
             return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
         fresh_.append(&slot);
@@ -469,7 +490,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
             sts.at(target).line,
             QStringLiteral("cannot set %1: it is changed by %2 here").arg(variable, opName(op)));
     int line = 0;
-    const QString why = laterChange(slot, sts.at(target).end, &line);
+    const QString why = laterChange(slot, sts.at(target).end, {}, &line);
     if (!why.isEmpty())
         return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
     if (!sts.at(target).balanced)

@@ -589,15 +589,25 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
             other.reason = QStringLiteral("may change any variable");
         } else {
             bool appendsOnly = true;
+            bool removesOnly = true;
             for (const LineFacts::Assignment &a : facts.assignments) {
-                if (!wanted.contains(a.variable) || other.variables.contains(a.variable))
+                if (!wanted.contains(a.variable))
                     continue;
-                other.variables.append(a.variable);
+                if (!other.variables.contains(a.variable))
+                    other.variables.append(a.variable);
                 appendsOnly = appendsOnly && isAppend(a.op);
+                removesOnly = removesOnly && a.op == ProjectStatement::Remove;
+                if (a.op == ProjectStatement::Remove) {
+                    const ValueScan value = scanValue(s, a.valueFrom, true);
+                    other.removesLiteral = other.removesLiteral && value.literal;
+                    for (const Word &w : value.words)
+                        other.removed.append(w.value);
+                }
             }
             if (other.variables.isEmpty())
                 continue;
             other.appendsOnly = appendsOnly;
+            other.removesOnly = removesOnly;
             other.reason = depthBefore > 0 || facts.depthChanged
                                ? QStringLiteral("inside a block")
                                : QStringLiteral("under a condition");
@@ -935,8 +945,7 @@ bool spelledWord(const QString &name, QString *spelled)
     bool quote = false;
     QString out;
     for (const QChar c : name) {
-        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20 ||
-            c.unicode() == 0x7f)
+        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
             return false;
         // A backslash last on a line would join the next one to it, so
         // names holding one are quoted.

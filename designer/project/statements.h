@@ -55,6 +55,11 @@ struct OtherStatement
     QStringList variables;
     // It only appends to them ("+=" or "*="), so a value added before it stays.
     bool appendsOnly = false;
+    // It only takes values away ("-="): these, as read. With removesLiteral
+    // false one of them reads another variable, and may be anything.
+    bool removesOnly = false;
+    bool removesLiteral = true;
+    QStringList removed;
     QString reason;
 };
 

@@ -199,7 +199,7 @@ TEST_F(ToolTest, MembersAreFoundUnderAnotherSpellingOfTheirPath)
 // reason, and the file as it was.
 TEST_F(ToolTest, EditTheBuildWouldNotSeeIsRefused)
 {
-    const QByteArray text = "FORMS = a.ui\nFORMS -= x.ui\n";
+    const QByteArray text = "FORMS = a.ui\nFORMS -= b.ui\n";
     writeFile(QStringLiteral("p.pro"), text);
     const ToolRun r =
         runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("b.ui")});
