@@ -295,7 +295,8 @@ QString toolHelp()
     text += QStringLiteral(
         "\n"
         "Exit status: 0 on success, 1 when the project could not be read, changed or\n"
-        "saved (the reason is on standard error), 2 on a usage error.\n");
+        "saved (the reason is on standard error) or when check has findings, 2 on a\n"
+        "usage error.\n");
     return text;
 }
 

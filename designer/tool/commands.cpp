@@ -822,8 +822,8 @@ const QList<CommandSpec> &commandTable()
                         "scoped setting from its scope. With --add or --remove, SETTING is a list\n"
                         "setting followed by one or more names, which are added at the end of its\n"
                         "value or taken out of it; a name the value does not hold cannot be\n"
-                        "removed. Keys the model does not manage (TARGET, QT, ...) are edited\n"
-                        "by hand; formproject check lists them. DBFILE needs a database\n"
+                        "removed. Keys the model does not manage (TARGET, QT, ...) are refused:\n"
+                        "edit them by hand. DBFILE needs a database\n"
                         "connection: a project saved without any removes the connections file\n"
                         "DBFILE names and the DBFILE line. Only a database connections file is\n"
                         "ever replaced or removed; any other file there fails the save.")
