@@ -128,6 +128,24 @@ INSTANTIATE_TEST_SUITE_P(
                       DryRunRow{"removeMissingSource", {"remove-source", "nothere.cpp"}, 1}),
     [](const ::testing::TestParamInfo<DryRunRow> &info) { return std::string(info.param.name); });
 
+// An edit that the model refuses is refused in a dry run too, with the same
+// words about the same file.
+TEST_F(ToolTest, DryRunReportsARefusalAsTheCommandDoes)
+{
+    const QByteArray text = "FORMS = a.ui\nFORMS -= b.ui\n";
+    writeFile(QStringLiteral("p.pro"), text);
+    const QStringList command = {QStringLiteral("add-form"), QStringLiteral("p.pro"),
+                                 QStringLiteral("b.ui")};
+    const ToolRun dry = runTool(command + QStringList{QStringLiteral("--dry-run")});
+    const ToolRun real = runTool(command);
+    ASSERT_TRUE(dry.finished && real.finished) << dry.describe() << real.describe();
+    EXPECT_EQ(real.exitCode, 1) << real.describe();
+    EXPECT_EQ(dry.exitCode, real.exitCode) << dry.describe();
+    EXPECT_TRUE(dry.out.isEmpty()) << dry.describe();
+    EXPECT_EQ(dry.errorLines(), real.errorLines()) << dry.describe() << real.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), text);
+}
+
 // Another run's lock does not hold up a dry run, which changes nothing.
 TEST_F(ToolTest, DryRunTakesNoLock)
 {
