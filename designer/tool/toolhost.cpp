@@ -188,9 +188,11 @@ bool ToolHost::previewSave()
         QFile::remove(scratch.fileName());
 
     const int refusedBefore = refuser.refusedCount();
+    refuser.setAlias(scratch.fileName(), real);
     project->setFileName(scratch.fileName(), false);
     project->setModified(true);
     project->save(true);
+    refuser.setAlias(QString(), QString());
     const bool written =
         refuser.refusedCount() == refusedBefore && !ProjectView(*project).isModified();
     QString after;
