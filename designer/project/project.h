@@ -136,6 +136,14 @@ public:
 
     // One key of the project file as the writer writes it; see project_writer.cpp.
     struct FileSlot;
+    // Why an edit of the project file cannot be made soundly: the line of
+    // the file (0 for none) and the reason ("cannot add b.ui: FORMS is
+    // changed by -= on a later line").
+    struct EditRefusal
+    {
+        int line = 0;
+        QString reason;
+    };
 
     // --- File name, paths and temporary projects ---
 
@@ -159,6 +167,9 @@ public:
     void removeObject(QObject *o);
     void setObjects(const QObjectList &ol);
     QObjectList objects() const;
+    // The project's image collection, which it owns; the designer adds and
+    // removes images through it.
+    PixmapCollection *pixmapCollection() const { return pixmapCollection_; }
     FormFile *fakeFormFileFor(QObject *o) const;
     QObject *objectForFakeFormFile(FormFile *ff) const;
     QObject *objectForFakeForm(FormWindow *fw) const;
@@ -269,6 +280,9 @@ private:
     // instead of appending to them.
     QSet<QString> assignedKeys_;
     QList<UnmanagedStatement> unmanagedStatements_;
+    // SOURCES and HEADERS when the last parse() read them as settings, not as
+    // source files: the writer keeps writing them from the settings.
+    QSet<QString> listsNotRead_;
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);
@@ -280,12 +294,14 @@ private:
     QStringList singleValuedKeywords() const;
     // The keys the writer writes, with the project's values. *spellable is
     // false when a name cannot be written so that it reads back as it is.
+    template <class File>
+    File *findBySamePath(const QList<File *> &files, const QString &filename, File *ignore) const;
     void findUnmanagedStatements(const QString &contents, const ProjectStatements &index,
                                  const QStringList &keys);
     QList<FileSlot> fileSlots(LanguageInterface *iface, bool *spellable);
     // The new text of the project file from old (null for a new file);
-    // false with the one-line reason when an edit cannot be made soundly.
-    bool projectFileText(const QString *old, QString *text, QString *reason);
+    // false with *refusal when an edit cannot be made soundly.
+    bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);
 };
 
 #endif

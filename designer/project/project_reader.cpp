@@ -146,6 +146,17 @@ void Project::parse()
         isCpp_ = isCppLanguage(language_);
     }
     LanguageInterface *iface = languagePlugin();
+    // The file lists the language's plug-in has no keyword for are no
+    // source files: they stay settings, whatever language comes later.
+    listsNotRead_.clear();
+    {
+        QStringList keys;
+        if (iface)
+            iface->sourceKeys(keys);
+        for (const QString &key : memberListKeywords())
+            if (!keys.contains(key))
+                listsNotRead_.insert(key);
+    }
     updateCustomSettings();
     {
         QStringList missing;

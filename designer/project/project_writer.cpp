@@ -43,6 +43,8 @@ QStringList wordsOf(const QString &value)
     return words;
 }
 
+const QLatin1String unspellable("a name holds a character the file cannot hold");
+
 const char buildDirectories[] = "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
                                 "  OBJECTS_DIR = .obj\n}\n\n";
 
@@ -107,9 +109,19 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
             // With a language plug-in the unscoped file lists are its
             // source files, and a list it has no keyword for is not the
             // model's to write.
-            if (scope == allScope && iface && memberKeys.contains(setting.keyword))
+            const bool fileList = scope == allScope && memberKeys.contains(setting.keyword);
+            if (fileList && iface && !listsNotRead_.contains(setting.keyword))
                 continue;
             QString value = map.value(scope);
+            // Files added since under a keyword read as a setting join it.
+            if (fileList && iface)
+                for (SourceFile *sf : qAsConst(sourceFiles_))
+                    if (sourceFileKeys_.value(sf) == setting.keyword) {
+                        QString spelled;
+                        if (!spelledWord(makeRelative(projectHost().fileName(sf)), &spelled))
+                            *spellable = false;
+                        value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
+                    }
             value.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QString key = statementKey(scope, setting.keyword);
             FileSlot slot{{setting.keyword},
@@ -143,6 +155,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
             byKey[key].append(makeRelative(name));
         }
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+            if (listsNotRead_.contains(it.key()))
+                continue;
             FileSlot slot{{it.key()}, QString(), false, true, it.value(), QString(), ++rank};
             if (!it.value().isEmpty())
                 slot.fresh = listStatement(it.key() + QLatin1String("\t+= "), spell(it.value()));
@@ -195,14 +209,16 @@ namespace {
 class FileEdit
 {
 public:
-    FileEdit(const QString &text, const QString &fileName, const QStringList &variables,
+    FileEdit(const QString &text, const QStringList &variables,
              std::function<QString(const QString &)> pathKey)
-        : text_(text), fileName_(fileName), index_(text, variables), pathKey_(std::move(pathKey))
+        : text_(text), index_(text, variables), pathKey_(std::move(pathKey))
     {
     }
 
-    // Adds the edits of slot; false with *reason when it cannot be done soundly.
-    bool edit(const Project::FileSlot &slot, QString *reason);
+    // Adds the edits of slot; false when it cannot be done soundly, with
+    // refusal() saying why.
+    bool edit(const Project::FileSlot &slot);
+    const Project::EditRefusal &refusal() const { return refusal_; }
     // The text with the edits made, the new keys in the writer's block.
     QString result() const;
 
@@ -218,18 +234,19 @@ private:
     QList<ProjectStatement> statementsOf(const Project::FileSlot &slot) const;
     // Why an added value would not reach the build when added after position
     // from to slot's statements, naming the line; empty when it would.
-    QString laterChange(const Project::FileSlot &slot, qsizetype from, int *line) const;
-    bool refuse(QString *reason, int line, const QString &what) const
+    QString laterChange(const Project::FileSlot &slot, qsizetype from, const QSet<QString> &added,
+                        int *line) const;
+    bool refuse(int line, const QString &what)
     {
-        *reason = QStringLiteral("%1:%2: %3").arg(fileName_).arg(line).arg(what);
+        refusal_ = {line, what};
         return false;
     }
-    bool editList(const Project::FileSlot &slot, QString *reason);
-    bool editSingle(const Project::FileSlot &slot, QString *reason);
+    bool editList(const Project::FileSlot &slot);
+    bool editSingle(const Project::FileSlot &slot);
 
     const QString &text_;
-    QString fileName_;
     ProjectStatements index_;
+    Project::EditRefusal refusal_;
     std::function<QString(const QString &)> pathKey_;
     QList<TextEdit> edits_;
     QList<const Project::FileSlot *> fresh_;
@@ -302,24 +319,44 @@ QString opName(ProjectStatement::Operator op)
     return QString();
 }
 
-QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from, int *line) const
+QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from,
+                              const QSet<QString> &added, int *line) const
 {
+    // A "-=" changes nothing added unless it names it, or may name anything.
+    const auto takesAway = [&](const QStringList &values, bool literal) {
+        if (!literal)
+            return true;
+        for (const QString &v : values)
+            if (added.contains(keyOf(slot, v)))
+                return true;
+        return false;
+    };
     for (const QString &v : slot.variables) {
         for (const ProjectStatement &st : index_.owned(v)) {
             if (st.begin < from)
                 continue;
             const bool sameScope = st.scope == slot.scope;
-            if (st.op == ProjectStatement::Remove || st.op == ProjectStatement::Replace ||
+            const bool changes =
+                st.op == ProjectStatement::Replace ||
+                (st.op == ProjectStatement::Remove &&
+                 (slot.single || takesAway(st.values, st.literal))) ||
                 (st.op == ProjectStatement::Assign && (!sameScope || slot.single)) ||
-                (slot.single && sameScope)) {
+                (slot.single && sameScope);
+            if (changes) {
                 *line = st.line;
-                return QStringLiteral("%1 is changed by %2 on a later line").arg(v, opName(st.op));
+                const QString key = st.scope.isEmpty() ? v : st.scope + QLatin1Char(':') + v;
+                return QStringLiteral("%1 is changed by %2 on a later line")
+                    .arg(key, opName(st.op));
             }
         }
         for (const OtherStatement &other : index_.others()) {
-            if (other.begin < from)
+            if (other.begin < from || !other.variables.contains(v))
                 continue;
-            if (other.variables.contains(v) && (!other.appendsOnly || slot.single)) {
+            const bool harmless =
+                !slot.single &&
+                (other.appendsOnly ||
+                 (other.removesOnly && !takesAway(other.removed, other.removesLiteral)));
+            if (!harmless) {
                 *line = other.line;
                 return QStringLiteral("%1 is set %2 on a later line").arg(v, other.reason);
             }
@@ -328,7 +365,7 @@ QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from, int
     return QString();
 }
 
-bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
+bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
     QStringList read;
@@ -371,11 +408,11 @@ bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
     if (!added.isEmpty()) {
         const qsizetype from = target >= 0 ? sts.at(target).end : 0;
         int line = 0;
-        const QString why = laterChange(slot, from, &line);
+        const QString why = laterChange(slot, from, addedKeys, &line);
         if (!why.isEmpty())
-            return refuse(reason, line, QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
+            return refuse(line, QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
         if (target >= 0 && !sts.at(target).balanced)
-            return refuse(reason, sts.at(target).line,
+            return refuse(sts.at(target).line,
                           QStringLiteral("cannot add %1: the quotes or calls of this statement "
                                          "do not close on its line")
                               .arg(firstAdded));
@@ -395,10 +432,9 @@ bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
         if (!changed && i != target)
             continue;
         if (!st.balanced)
-            return refuse(reason, st.line,
-                          QStringLiteral("cannot change %1: the quotes or calls of this "
-                                         "statement do not close on its line")
-                              .arg(st.variable));
+            return refuse(st.line, QStringLiteral("cannot change %1: the quotes or calls of this "
+                                                  "statement do not close on its line")
+                                       .arg(st.variable));
         edits_.append(index_.rewritten(st, keep, i == target ? added : QStringList()));
     }
     if (!added.isEmpty() && target < 0)
@@ -406,7 +442,7 @@ bool FileEdit::editList(const Project::FileSlot &slot, QString *reason)
     return true;
 }
 
-bool FileEdit::editSingle(const Project::FileSlot &slot, QString *reason)
+bool FileEdit::editSingle(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
     const QString &variable = slot.variables.first();
@@ -416,10 +452,17 @@ bool FileEdit::editSingle(const Project::FileSlot &slot, QString *reason)
     if (sts.isEmpty()) {
         if (slot.fresh.isEmpty())
             return true;
+        // The two lines every save writes: as written they say what the
+        // build tool assumes anyway.
+        if (variable == QLatin1String("LANGUAGE") ||
+            (variable == QLatin1String("TEMPLATE") && value == QLatin1String("app"))) {
+            fresh_.append(&slot);
+            return true;
+        }
         int line = 0;
-        const QString why = laterChange(slot, 0, &line);
+        const QString why = laterChange(slot, 0, {}, &line);
         if (!why.isEmpty())
-            return refuse(reason, line, QStringLiteral("cannot set %1: %2").arg(variable, why));
+            return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
         fresh_.append(&slot);
         return true;
     }
@@ -430,35 +473,33 @@ bool FileEdit::editSingle(const Project::FileSlot &slot, QString *reason)
             edits_.append(index_.rewritten(st, QList<bool>(st.words.size(), false), {}));
         return true;
     }
-    qsizetype target = -1;
-    for (qsizetype i = sts.size() - 1; i >= 0; --i)
-        if (sts.at(i).op == ProjectStatement::Assign) {
-            target = i;
-            break;
-        }
-    if (target < 0)
-        return refuse(reason, sts.first().line,
-                      QStringLiteral("cannot set %1: its value is built by %2 without =")
-                          .arg(variable, opName(sts.first().op)));
+    // The last statement sets it; one that adds to it is made to assign,
+    // so that the earlier ones no longer count.
+    const qsizetype target = sts.size() - 1;
+    const ProjectStatement::Operator op = sts.at(target).op;
+    if (op == ProjectStatement::Remove || op == ProjectStatement::Replace)
+        return refuse(
+            sts.at(target).line,
+            QStringLiteral("cannot set %1: it is changed by %2 here").arg(variable, opName(op)));
     int line = 0;
-    const QString why = laterChange(slot, sts.at(target).end, &line);
+    const QString why = laterChange(slot, sts.at(target).end, {}, &line);
     if (!why.isEmpty())
-        return refuse(reason, line, QStringLiteral("cannot set %1: %2").arg(variable, why));
+        return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
     if (!sts.at(target).balanced)
-        return refuse(reason, sts.at(target).line,
+        return refuse(sts.at(target).line,
                       QStringLiteral("cannot set %1: the quotes or calls of this statement do "
                                      "not close on its line")
                           .arg(variable));
     QString spelled = value;
     if (slot.names && !spelledWord(value, &spelled))
         spelled = value;
-    edits_.append(index_.withValue(sts.at(target), spelled));
+    edits_.append(index_.withValue(sts.at(target), spelled, true));
     return true;
 }
 
-bool FileEdit::edit(const Project::FileSlot &slot, QString *reason)
+bool FileEdit::edit(const Project::FileSlot &slot)
 {
-    return slot.single ? editSingle(slot, reason) : editList(slot, reason);
+    return slot.single ? editSingle(slot) : editList(slot);
 }
 
 QString FileEdit::result() const
@@ -497,7 +538,7 @@ QString FileEdit::result() const
 
 } // namespace
 
-bool Project::projectFileText(const QString *old, QString *text, QString *reason)
+bool Project::projectFileText(const QString *old, QString *text, EditRefusal *refusal)
 {
     LanguageInterface *iface = languagePlugin();
     bool spellable = true;
@@ -516,7 +557,7 @@ bool Project::projectFileText(const QString *old, QString *text, QString *reason
         if (!buildBlock)
             *text += QLatin1String(buildDirectories);
         if (!spellable) {
-            *reason = fileName_ + QStringLiteral(": a name holds a character the file cannot hold");
+            *refusal = {0, unspellable};
             return false;
         }
         return true;
@@ -525,17 +566,18 @@ bool Project::projectFileText(const QString *old, QString *text, QString *reason
     for (const FileSlot &slot : fileKeys)
         variables += slot.variables;
     variables.removeDuplicates();
-    FileEdit edit(*old, QFileInfo(fileName_).fileName(), variables,
-                  [this](const QString &name) { return makeAbsolute(name); });
+    FileEdit edit(*old, variables, [this](const QString &name) { return makeAbsolute(name); });
     for (const FileSlot &slot : fileKeys)
         edit.rank(slot);
     edit.sortRanks();
-    for (const FileSlot &slot : fileKeys)
-        if (!edit.edit(slot, reason))
+    for (const FileSlot &slot : fileKeys) {
+        if (!edit.edit(slot)) {
+            *refusal = edit.refusal();
             return false;
+        }
+    }
     if (!spellable) {
-        *reason = QFileInfo(fileName_).fileName() +
-                  QStringLiteral(": a name holds a character the file cannot hold");
+        *refusal = {0, unspellable};
         return false;
     }
     *text = edit.result();
@@ -585,10 +627,13 @@ void Project::save(bool onlyProjectFile)
     QString old;
     const bool oldFileRead = readProjectFileText(fileName_, &old);
     QString text;
-    QString refusal;
+    EditRefusal refusal;
     if (!projectFileText(oldFileRead ? &old : nullptr, &text, &refusal)) {
-        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"), refusal,
-                             QMessageBox::Ok);
+        const QString where = refusal.line > 0
+                                  ? fileName_ + QLatin1Char(':') + QString::number(refusal.line)
+                                  : fileName_;
+        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
+                             where + QStringLiteral(": ") + refusal.reason, QMessageBox::Ok);
         return;
     }
     if (!writeProjectFileText(fileName_, text)) {

@@ -98,17 +98,34 @@ struct LogicalLine
     qsizetype end = 0;
     QStringList comments;
     QString lineEnd;
+};
 
-    // The position in the text of content offset i, or -1 for a joiner.
-    qsizetype textPos(qsizetype i) const
+// Positions in the text of content offsets of one logical line, asked in
+// increasing order: each look-up goes on from the segment of the last one.
+class TextPositions
+{
+public:
+    explicit TextPositions(const LogicalLine &line) : line_(line) {}
+
+    // The position of content offset i, or -1 for a joiner.
+    qsizetype at(qsizetype i)
     {
-        if (segments.isEmpty())
-            return begin + i;
-        for (const Segment &s : segments)
-            if (i >= s.contentBegin && i < s.contentBegin + s.size)
+        if (line_.segments.isEmpty())
+            return line_.begin + i;
+        while (segment_ < line_.segments.size()) {
+            const Segment &s = line_.segments.at(segment_);
+            if (i < s.contentBegin)
+                return -1;
+            if (i < s.contentBegin + s.size)
                 return s.textBegin + (i - s.contentBegin);
+            ++segment_;
+        }
         return -1;
     }
+
+private:
+    const LogicalLine &line_;
+    qsizetype segment_ = 0;
 };
 
 LogicalLine readLogicalLine(const QString &text, qsizetype pos)
@@ -532,12 +549,13 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
             if (variable == facts.assignments.first().variable &&
                 operatorAt(s, k, &op, &opLength)) {
                 statement = true;
+                TextPositions positions(line);
                 ProjectStatement st;
                 st.scope = scope.toString();
                 st.variable = variable.toString();
                 st.op = op;
-                st.keyword = line.textPos(i);
-                st.valueFrom = line.textPos(k + opLength - 1) + 1;
+                st.keyword = positions.at(i);
+                st.valueFrom = positions.at(k + opLength - 1) + 1;
                 st.begin = line.begin;
                 st.end = line.end;
                 st.line = lineNumberAt(text, line.begin, &countedTo, &counted);
@@ -547,8 +565,8 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 st.balanced = value.balanced;
                 st.literal = value.literal;
                 for (const Word &w : value.words) {
-                    const qsizetype b = line.textPos(w.begin);
-                    const qsizetype e = line.textPos(w.end - 1);
+                    const qsizetype b = positions.at(w.begin);
+                    const qsizetype e = positions.at(w.end - 1);
                     // A word that a joiner splits cannot be edited where it stands.
                     if (b < 0 || e < 0 || e - b != w.end - 1 - w.begin)
                         st.balanced = false;
@@ -566,15 +584,25 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
             other.reason = QStringLiteral("may change any variable");
         } else {
             bool appendsOnly = true;
+            bool removesOnly = true;
             for (const LineFacts::Assignment &a : facts.assignments) {
-                if (!wanted.contains(a.variable) || other.variables.contains(a.variable))
+                if (!wanted.contains(a.variable))
                     continue;
-                other.variables.append(a.variable);
+                if (!other.variables.contains(a.variable))
+                    other.variables.append(a.variable);
                 appendsOnly = appendsOnly && isAppend(a.op);
+                removesOnly = removesOnly && a.op == ProjectStatement::Remove;
+                if (a.op == ProjectStatement::Remove) {
+                    const ValueScan value = scanValue(s, a.valueFrom, true);
+                    other.removesLiteral = other.removesLiteral && value.literal;
+                    for (const Word &w : value.words)
+                        other.removed.append(w.value);
+                }
             }
             if (other.variables.isEmpty())
                 continue;
             other.appendsOnly = appendsOnly;
+            other.removesOnly = removesOnly;
             other.reason = depthBefore > 0 || facts.depthChanged
                                ? QStringLiteral("inside a block")
                                : QStringLiteral("under a condition");
@@ -840,10 +868,18 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
     return {st.begin, st.end, result};
 }
 
-TextEdit ProjectStatements::withValue(const ProjectStatement &st, const QString &value) const
+TextEdit ProjectStatements::withValue(const ProjectStatement &st, const QString &value,
+                                      bool assign) const
 {
     const QString &text = text_;
     const QList<PhysicalLine> lines = physicalLines(text, st);
+    if (assign && st.op != ProjectStatement::Assign) {
+        // The operator's first character goes, its '=' stays.
+        QString out = text.mid(st.begin, st.valueFrom - 2 - st.begin) + QLatin1String("= ") + value;
+        for (const QString &comment : st.comments)
+            out += QLatin1Char(' ') + comment;
+        return {st.begin, st.end, out + st.lineEnd};
+    }
     if (lines.size() == 1) {
         const qsizetype b = st.words.isEmpty() ? st.valueFrom : st.wordBegin.first();
         const qsizetype e = st.words.isEmpty() ? lines.first().contentEnd
@@ -904,11 +940,14 @@ bool spelledWord(const QString &name, QString *spelled)
     bool quote = false;
     QString out;
     for (const QChar c : name) {
-        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20 ||
-            c.unicode() == 0x7f)
+        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
             return false;
+        // A backslash last on a line would join the next one to it, so
+        // names holding one are quoted.
         if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
             out += QLatin1Char('\\');
+        if (c == QLatin1Char('\\'))
+            quote = true;
         else if (c == QLatin1Char(' ') || c == QLatin1Char('{') || c == QLatin1Char('}') ||
                  c == QLatin1Char('(') || c == QLatin1Char(')'))
             quote = true;
@@ -916,6 +955,17 @@ bool spelledWord(const QString &name, QString *spelled)
     }
     *spelled = quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
     return true;
+}
+
+bool holdsAsWritten(const QString &value)
+{
+    for (const QChar c : value)
+        if (c == QLatin1Char('#') || c.unicode() < 0x20)
+            return false;
+    if (value.endsWith(QLatin1Char('\\')))
+        return false;
+    const ValueScan scan = scanValue(value, 0, false);
+    return scan.balanced && scan.closedAt < 0;
 }
 
 QStringList parse_multiline_part(const QString &contents, const QString &key, int *start)

@@ -55,6 +55,11 @@ struct OtherStatement
     QStringList variables;
     // It only appends to them ("+=" or "*="), so a value added before it stays.
     bool appendsOnly = false;
+    // It only takes values away ("-="): these, as read. With removesLiteral
+    // false one of them reads another variable, and may be anything.
+    bool removesOnly = false;
+    bool removesLiteral = true;
+    QStringList removed;
     QString reason;
 };
 
@@ -103,8 +108,9 @@ public:
     // line) keeps that layout.
     TextEdit rewritten(const ProjectStatement &st, const QList<bool> &keep,
                        const QStringList &added) const;
-    // The edit that makes value, spelled for the file, the one value of st.
-    TextEdit withValue(const ProjectStatement &st, const QString &value) const;
+    // The edit that makes value, spelled for the file, the one value of st;
+    // with assign its operator becomes "=" too.
+    TextEdit withValue(const ProjectStatement &st, const QString &value, bool assign = false) const;
 
 private:
     QString text_; // shared with the caller's string, not copied
@@ -121,6 +127,11 @@ QString unquotedWord(QStringView word);
 // quoted where it must be; false (and *spelled untouched) when no spelling
 // does, as for a name holding '#', '$' or a line end, or an empty one.
 bool spelledWord(const QString &name, QString *spelled);
+
+// Whether value, as written after an operator, reads back as the words it
+// spells: no comment, line end, unclosed quote or call, brace that would
+// close a block, or backslash that would join the next line.
+bool holdsAsWritten(const QString &value);
 
 // The values of the statements of key ("LIBS", "win32:LIBS"), or an
 // empty list. When start is not null it receives the index where the first

@@ -390,9 +390,7 @@ TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
 }
 
 // Names added through the model are written in UTF-8, byte for byte, with
-// the first and last code point of each sequence length, and read back. Of
-// one byte the last is DEL, a control character that no name may hold, so
-// the one before it stands in.
+// the first and last code point of each sequence length, and read back.
 TEST_F(ProjectWriterTest, MemberNamesAreWrittenInUtf8)
 {
     const struct
@@ -400,7 +398,7 @@ TEST_F(ProjectWriterTest, MemberNamesAreWrittenInUtf8)
         char32_t code;
         QByteArray bytes;
     } cases[] = {
-        {0x7E, "\x7e"},          {0x80, "\xc2\x80"},       {0x7FF, "\xdf\xbf"},
+        {0x7F, "\x7f"},          {0x80, "\xc2\x80"},       {0x7FF, "\xdf\xbf"},
         {0x800, "\xe0\xa0\x80"}, {0xFFFF, "\xef\xbf\xbf"}, {0x10000, "\xf0\x90\x80\x80"},
     };
     QStringList names;

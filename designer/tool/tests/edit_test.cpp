@@ -111,6 +111,57 @@ TEST_F(ToolTest, FormsAreAddedAndRemoved)
               QJsonArray{QStringLiteral("dialogs/b.ui")});
 }
 
+// The images go through the project's image collection, as the designer's
+// do; only a file that reads as an image is added.
+TEST_F(ToolTest, ImagesAreAddedAndRemoved)
+{
+    writeFile(QStringLiteral("p.pro"), oldFile);
+    // A 1x1 PNG.
+    writeFile(QStringLiteral("art/logo.png"),
+              QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+                                     "YPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="));
+    writeFile(QStringLiteral("notes.png"), "not an image\n");
+
+    expectSuccess(runTool(
+        {QStringLiteral("add-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("IMAGES\t= art/logo.png\n"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("images")),
+              QJsonValue(QJsonArray{QStringLiteral("art/logo.png")}));
+
+    const QByteArray saved = readFile(QStringLiteral("p.pro"));
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } refusals[] = {
+        {{QStringLiteral("add-image"), QStringLiteral("art/logo.png")},
+         "art/logo.png: the project has this image already"},
+        {{QStringLiteral("add-image"), QStringLiteral("notes.png")},
+         "notes.png: cannot read the image: "},
+        {{QStringLiteral("remove-image"), QStringLiteral("art/logo.png"),
+          QStringLiteral("gone.png")},
+         "gone.png: no such image in the project"},
+    };
+    for (const auto &refusal : refusals) {
+        QStringList arguments = refusal.arguments;
+        arguments.insert(1, QStringLiteral("p.pro"));
+        const ToolRun r = runTool(arguments);
+        ASSERT_TRUE(r.finished) << r.describe();
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.errorLines().value(0).startsWith(QStringLiteral("formproject: ") +
+                                                       QLatin1String(refusal.message)))
+            << r.describe();
+        EXPECT_EQ(readFile(QStringLiteral("p.pro")), saved) << r.describe();
+    }
+
+    expectSuccess(runTool(
+        {QStringLiteral("remove-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("IMAGES"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_TRUE(exists(QStringLiteral("art/logo.png")));
+}
+
 TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
 {
     writeFile(QStringLiteral("p.pro"), oldFile);
@@ -125,6 +176,38 @@ TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
         {QStringLiteral("remove-source"), QStringLiteral("p.pro"), QStringLiteral("main.cpp")}));
     EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("sources")).toArray(),
               (QJsonArray{QStringLiteral("util.h"), QStringLiteral("util.cpp")}));
+}
+
+// A name given on the command line names the file's member however the
+// file spells its path.
+TEST_F(ToolTest, MembersAreFoundUnderAnotherSpellingOfTheirPath)
+{
+    writeFile(QStringLiteral("p.pro"), "FORMS = ./ui/a.ui b.ui\nSOURCES += ./src/m.cpp\n");
+    expectSuccess(runTool(
+        {QStringLiteral("remove-form"), QStringLiteral("p.pro"), QStringLiteral("ui/a.ui")}));
+    expectSuccess(runTool(
+        {QStringLiteral("remove-source"), QStringLiteral("p.pro"), QStringLiteral("src/m.cpp")}));
+    const ToolRun again =
+        runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("./b.ui")});
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(again, QStringLiteral("./b.ui: the project has this form already")));
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS = b.ui\n");
+}
+
+// An edit that qmake would not see as asked: exit 1, the one line of
+// reason, and the file as it was.
+TEST_F(ToolTest, EditTheBuildWouldNotSeeIsRefused)
+{
+    const QByteArray text = "FORMS = a.ui\nFORMS -= b.ui\n";
+    writeFile(QStringLiteral("p.pro"), text);
+    const ToolRun r =
+        runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("b.ui")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_TRUE(r.err.contains("p.pro:2: cannot add b.ui: FORMS is changed by -= on a later line"))
+        << r.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), text);
 }
 
 struct MemberErrorRow
