@@ -115,8 +115,8 @@ bool FileReplacement::open()
     const QFileInfo info(target_);
     // Hidden, and named for the file, so that a crash leaves a trace the
     // user can place.
-    temporary_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                 QStringLiteral(".XXXXXX");
+    temporary_ =
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX");
     QByteArray pattern = QFile::encodeName(temporary_);
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {

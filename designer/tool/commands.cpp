@@ -175,24 +175,23 @@ int setSetting(ToolHost &host, Project *p, const Invocation &inv)
         p->setTemplate(value);
     else if (setting == QLatin1String("LANGUAGE"))
         p->setLanguage(value);
-    else if (setting == QLatin1String("DBFILE"))
+    else if (setting == QLatin1String("DBFILE")) {
+        // Refused before the save: a save without connections would remove
+        // the file the new name leads to, which may be another project's.
+        if (p->databaseConnections().isEmpty()) {
+            printError(QStringLiteral("set: DBFILE: the project has no database connections; "
+                                      "add a connection first"));
+            return ExitFailure;
+        }
         p->setDatabaseDescription(value);
-    else if (ProjectView(*p).customSettingKeys().contains(setting))
+    } else if (ProjectView(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else {
         printError(QStringLiteral("set: unknown setting '") + setting +
                    QStringLiteral("' (see formproject set --help)"));
         return ExitUsage;
     }
-    const int status = saved(host);
-    // The model answers which DBFILE it saved.
-    if (status == ExitSuccess && setting == QLatin1String("DBFILE") &&
-        p->databaseDescription() != value) {
-        printError(QStringLiteral("set: DBFILE: the project has no database connections, so it "
-                                  "was saved without DBFILE; add a connection first"));
-        return ExitFailure;
-    }
-    return status;
+    return saved(host);
 }
 
 int addConnection(ToolHost &host, Project *p, const Invocation &inv)
@@ -280,8 +279,7 @@ int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
                    withoutPassword.join(QStringLiteral(", ")) + QStringLiteral("; ") +
                    QLatin1String(passwordVariable) +
                    QStringLiteral(" goes only to a connection named on the command line"));
-    p->saveConnections();
-    if (!host.connectionsSaved())
+    if (!host.saveConnections())
         return ExitFailure;
     return allRead ? ExitSuccess : ExitFailure;
 }

@@ -34,7 +34,8 @@ void DialogRefuser::refuse(QDialog *dialog)
 {
     const QString message = dialogMessage(dialog);
     said.append(message);
-    fprintf(stderr, "formproject: %s\n", message.toLocal8Bit().constData());
+    if (quiet == 0 || !qobject_cast<QMessageBox *>(dialog))
+        fprintf(stderr, "formproject: %s\n", message.toLocal8Bit().constData());
     fflush(stderr);
     // Rejecting while the dialog is being shown would come before exec()
     // starts its event loop, which would then wait for good; the queued call

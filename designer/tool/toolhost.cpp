@@ -5,14 +5,17 @@
 #include "metadatabase.h"
 #include "project.h"
 #include "projectview.h"
+#include "testpause.h"
 #include "unownedmembers.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 ToolHost::ToolHost(const QString &lang, const QStringList &customKeys)
     : language(lang), settings(customKeys), mainWindow(std::make_unique<MainWindow>(false))
 {
     MetaDataBase::registerBuiltInLanguages();
+    installTestPauses();
     if (!customKeys.isEmpty())
         plugins.addInterface(language, &settings);
 }
@@ -51,36 +54,50 @@ QString ToolHost::projectFileName(const QString &file)
     return probe.fileName();
 }
 
+namespace {
+
+// The file a project's name resolves to, so that runs through a symbolic
+// link and through its target take one lock. A name not there yet resolves
+// through its directory.
+QString resolvedName(const QString &name)
+{
+    const QFileInfo info(name);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString dir = info.absoluteDir().canonicalPath();
+    return dir.isEmpty() ? name : dir + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
 bool ToolHost::lock(const QString &file)
 {
     const QString name = projectFileName(file);
-    projectLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
-    // A run that died leaves a lock its process no longer holds; QLockFile
-    // tells that by the process, never by the lock's age.
-    projectLock->setStaleLockTime(0);
-    if (projectLock->tryLock(lockWaitMs))
+    projectLock = std::make_unique<ProjectLock>(resolvedName(name) + QStringLiteral(".lock"));
+    switch (projectLock->lock(lockWaitMs)) {
+    case ProjectLock::Result::Locked:
+        testPause("read");
         return true;
-    if (projectLock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        QString owner = QStringLiteral("another program");
-        if (projectLock->getLockInfo(&pid, &host, &application))
-            owner = QStringLiteral("process %1 (%2) on %3")
-                        .arg(pid)
-                        .arg(application.isEmpty() ? QStringLiteral("unknown") : application,
-                             host.isEmpty() ? QStringLiteral("this host") : host);
-        printError(name + QStringLiteral(": locked by ") + owner +
+    case ProjectLock::Result::Held:
+        printError(name + QStringLiteral(": locked by ") + projectLock->owner() +
                    QStringLiteral(" for %1 s").arg(lockWaitMs / 1000) +
                    QStringLiteral(" and more; try again when it has finished"));
+        break;
+    case ProjectLock::Result::Foreign:
+        printError(name + QStringLiteral(".lock: ") + projectLock->why() +
+                   QStringLiteral(" for %1 s and more; remove it").arg(lockWaitMs / 1000));
+        break;
+    case ProjectLock::Result::Unusable:
+        // No lock file can be made where the project is: no save can write
+        // there either (every file is written beside and renamed), so the
+        // run goes on and the model reports why.
         projectLock.reset();
-        return false;
+        testPause("read");
+        return true;
     }
-    // No lock file can be made where the project is: no save can write
-    // there either (every file is written beside and renamed), so the run
-    // goes on and the model reports why.
     projectLock.reset();
-    return true;
+    return false;
 }
 
 // Member files are read only when their text is wanted (and then only
@@ -118,34 +135,41 @@ Project *ToolHost::openNew(const QString &file)
     if (!lock(file))
         return nullptr;
     Project *p = construct(file);
-    if (QFileInfo::exists(p->fileName())) {
+    // A dangling symbolic link is taken too: new creates only a free name.
+    const QFileInfo info(p->fileName());
+    if (info.exists() || info.isSymLink()) {
         printError(p->fileName() + QStringLiteral(": exists already"));
         return nullptr;
     }
     return p;
 }
 
-bool ToolHost::save()
+bool ToolHost::lastSaveSucceeded() const
 {
-    const int refusedBefore = refuser.refusedCount();
-    project->setModified(true);
-    project->save(false);
-    // A warning the model wanted to show is already on standard error.
-    if (refuser.refusedCount() > refusedBefore)
-        return false;
-    if (!connectionsSaved())
-        return false;
-    // The model writes the project file last and clears the flag only then;
-    // a source or form file it could not write stops it silently before.
-    if (ProjectView(*project).isModified()) {
-        printError(project->fileName() +
-                   QStringLiteral(": not saved: a source or form file could not be written"));
-        return false;
-    }
-    return true;
+    const FileRecord &record = project->lastSave();
+    if (!record.failed())
+        return true;
+    printError(record.message());
+    return false;
 }
 
-bool ToolHost::connectionsSaved() const
+bool ToolHost::save()
 {
-    return project->lastConnectionsSave() != Project::ConnectionsSave::Failed;
+    project->setModified(true);
+    testPause("save");
+    {
+        // The record says it on one line; the warning box would say it again.
+        const DialogRefuser::Quiet quiet(refuser);
+        project->save(false);
+    }
+    return lastSaveSucceeded();
+}
+
+bool ToolHost::saveConnections()
+{
+    {
+        const DialogRefuser::Quiet quiet(refuser);
+        project->saveConnections();
+    }
+    return lastSaveSucceeded();
 }

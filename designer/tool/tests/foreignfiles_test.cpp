@@ -37,10 +37,10 @@ TEST_F(ForeignFileTest, DatabaseFileNamingAnotherFileLeavesItAlone)
     ToolRun r =
         runTool({QStringLiteral("add-form"), QStringLiteral("p/h.pro"), QStringLiteral("x.ui")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("Save Project Failed: Couldn't write database connections file ") +
-               path(QStringLiteral("v/a.svg")) +
-               QStringLiteral(": not a database connections file (its root element is <svg>); "
-                              "it is kept")));
+        r, path(QStringLiteral("v/a.svg")) +
+               QStringLiteral(
+                   ": cannot save: not a database connections file (its root element is <svg>); "
+                   "it is kept")));
     EXPECT_EQ(readFile(QStringLiteral("v/a.svg")), "<svg/>\n");
     EXPECT_EQ(readFile(QStringLiteral("p/h.pro")), "DBFILE = ../v/a.svg\n");
 
@@ -157,9 +157,8 @@ TEST_F(ForeignFileTest, WriteProtectedConnectionsFileFails)
     EXPECT_EQ(r.exitCode, 1) << r.describe();
     ASSERT_EQ(r.errorLines().size(), 1) << r.describe();
     EXPECT_TRUE(r.errorLines().first().startsWith(
-        QStringLiteral("formproject: Save Project Failed: Couldn't write database connections "
-                       "file ") +
-        path(QStringLiteral("q.db"))))
+        QStringLiteral("formproject: ") + path(QStringLiteral("q.db")) +
+        QStringLiteral(": cannot save: Permission denied")))
         << r.describe();
     EXPECT_EQ(readFile(QStringLiteral("q.db")), before);
     EXPECT_EQ(readFile(QStringLiteral("q.pro")), pro);
