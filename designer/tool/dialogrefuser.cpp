@@ -1,13 +1,13 @@
 #include "dialogrefuser.h"
 
+#include "console.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-
-#include <cstdio>
 
 DialogRefuser::DialogRefuser()
 {
@@ -35,8 +35,7 @@ void DialogRefuser::refuse(QDialog *dialog)
     const QString message = dialogMessage(dialog);
     said.append(message);
     if (quiet == 0 || !qobject_cast<QMessageBox *>(dialog))
-        fprintf(stderr, "formproject: %s\n", message.toLocal8Bit().constData());
-    fflush(stderr);
+        printError(message);
     // Rejecting while the dialog is being shown would come before exec()
     // starts its event loop, which would then wait for good; the queued call
     // runs inside that loop.

@@ -65,8 +65,8 @@ bool lockWithin(int fd, long ms)
 
 long remainingMs(Clock::time_point deadline)
 {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                    .count());
+    return long(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
 }
 
 } // namespace
@@ -141,12 +141,11 @@ ProjectLock::Result ProjectLock::lock(int waitMs)
                     lines = QString::fromUtf8(file.read(4096)).split(QLatin1Char('\n'));
                 owner_ = QStringLiteral("another program");
                 if (lines.size() >= 3 && lines.at(0).toLongLong() > 0)
-                    owner_ = QStringLiteral("process %1 (%2) on %3")
-                                 .arg(lines.at(0),
-                                      lines.at(1).isEmpty() ? QStringLiteral("unknown")
-                                                            : lines.at(1),
-                                      lines.at(2).isEmpty() ? QStringLiteral("this host")
-                                                            : lines.at(2));
+                    owner_ =
+                        QStringLiteral("process %1 (%2) on %3")
+                            .arg(lines.at(0),
+                                 lines.at(1).isEmpty() ? QStringLiteral("unknown") : lines.at(1),
+                                 lines.at(2).isEmpty() ? QStringLiteral("this host") : lines.at(2));
                 ::close(fd_);
                 fd_ = -1;
                 return Result::Held;
