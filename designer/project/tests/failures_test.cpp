@@ -139,6 +139,35 @@ TEST_F(FileSystemRefusesChild, DISABLED_Save)
     expectSaveLosesNothing(*p, dir, others);
 }
 
+// Removing the last connection: the save would remove the connections file,
+// which must stay until the project file that no longer names it is saved.
+TEST_P(FileSystemRefuses, RemovingTheLastConnectionLosesNeitherFile)
+{
+    runInPrivateMount("FileSystemRefusesChild.DISABLED_RemoveLastConnection",
+                      path(QStringLiteral("mnt")), GetParam());
+}
+
+TEST_F(FileSystemRefusesChild, DISABLED_RemoveLastConnection)
+{
+    PrivateMount mount;
+    ASSERT_NO_FATAL_FAILURE(mount.mount());
+    const QString dir = mount.dir();
+
+    ASSERT_TRUE(write(dir + QStringLiteral("/demo.pro"), projectText));
+    ASSERT_TRUE(write(dir + QStringLiteral("/demo.db"), connectionsText));
+    Project p(dir + QStringLiteral("/demo.pro"));
+    MemberReaper reaper(p);
+    ASSERT_EQ(p.databaseConnections().size(), 1) << "the connections file was not read";
+    p.removeDatabaseConnection(QStringLiteral("shop"));
+    p.setModified(true);
+
+    QStringList others;
+    ASSERT_NO_FATAL_FAILURE(mount.refuseWrites(&others));
+    expectSaveLosesNothing(p, dir, others);
+    EXPECT_EQ(str(p.databaseDescription()), "demo.db")
+        << "the project still names the file that is still there";
+}
+
 // ---------------------------------------------------------------------------
 // A directory the user may not write in.
 
