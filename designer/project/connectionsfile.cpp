@@ -393,6 +393,8 @@ bool Project::removeDroppedConnections(ConnectionsChange *change)
 void Project::loadConnections()
 {
     connectionsLoadError_.clear();
+    if (lastLoad_.failedStep == FileRecord::Step::ReadConnectionsFile)
+        lastLoad_ = FileRecord();
     if (databaseDescription_.isEmpty())
         return;
     const QString path = makeAbsolute(databaseDescription_);
@@ -414,7 +416,10 @@ void Project::loadConnections()
     QString error;
     int line = 0;
     if (!parseConnectionsText(bytes, &doc, &error, &line)) {
-        qDebug("Parse error: %s in line %d", qPrintable(error), line);
+        // Only the DOM reader's own errors are parse errors; a refusal
+        // before it is said once, in the record.
+        if (refusedStructure(bytes).isEmpty())
+            qDebug("Parse error: %s in line %d", qPrintable(error), line);
         unreadableConnectionsFile_ = path;
         const QString reason =
             QStringLiteral("not a database connections file (") + error + QLatin1Char(')');

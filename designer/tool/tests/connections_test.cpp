@@ -310,4 +310,41 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// A connections file that declares entities: a few kilobytes of references
+// expanded to gigabytes in the DOM reader. The writer never writes such a
+// declaration; the reader refuses it before the DOM, and a plain document
+// type declaration still reads.
+TEST_F(ConnectionTest, EntityDeclarationsAreRefusedBeforeTheyExpand)
+{
+    const QByteArray body = "<DB version=\"1.0\">\n<connection>\n    <property name=\"name\">\n"
+                            "        <string>NAME</string>\n    </property>\n</connection>\n"
+                            "</DB>\n";
+    const struct
+    {
+        const char *what;
+        QByteArray declaration;
+        QByteArray name;
+    } rows[] = {
+        {"an entity", "<!DOCTYPE DB [\n<!ENTITY a \"aaaaaaaa\">\n]>\n", "&a;&a;&a;"},
+        {"an external entity", "<!DOCTYPE DB [\n<!ENTITY x SYSTEM \"/etc/hostname\">\n]>\n", "&x;"},
+        {"a parameter entity", "<!DOCTYPE DB [\n<!ENTITY % p \"x\">\n]>\n", "n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        writeFile(QStringLiteral("p.pro"), "DBFILE\t= p.db\n");
+        writeFile(QStringLiteral("p.db"),
+                  row.declaration + QByteArray(body).replace("NAME", row.name));
+        const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
+        ASSERT_NO_FATAL_FAILURE(expectFailure(
+            r, QStringLiteral("cannot read the connections file ") + path(QStringLiteral("p.db")) +
+                   QStringLiteral(": not a database connections file (its document type "
+                                  "declaration declares entities)")));
+    }
+    writeFile(QStringLiteral("p.db"),
+              "<!DOCTYPE DB [\n<!ELEMENT DB ANY>\n]>\n" + QByteArray(body).replace("NAME", "kept"));
+    const QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    EXPECT_EQ(connections.size(), 1);
+}
+
 } // namespace

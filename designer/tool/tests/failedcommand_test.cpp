@@ -24,8 +24,8 @@ protected:
     {
         writeFile(QStringLiteral("p.pro"), projectText);
         const ToolRun r =
-            runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"), QStringLiteral("db"),
-                     QStringLiteral("--driver"), QStringLiteral("QSQLITE")});
+            runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
+                     QStringLiteral("db"), QStringLiteral("--driver"), QStringLiteral("QSQLITE")});
         ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
         ASSERT_TRUE(exists(QStringLiteral("p.db")));
     }
@@ -101,7 +101,8 @@ TEST_F(FailedCommandTest, NewCreatesOnlyAFreeName)
 {
     ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("outside")));
     ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("proj")));
-    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/p.pro")), path(QStringLiteral("proj/p.pro"))));
+    ASSERT_TRUE(
+        QFile::link(path(QStringLiteral("outside/p.pro")), path(QStringLiteral("proj/p.pro"))));
     const ToolRun r = runTool({QStringLiteral("new"), QStringLiteral("proj/p.pro")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(r, QStringLiteral("proj/p.pro: exists already")));
     EXPECT_FALSE(exists(QStringLiteral("outside/p.pro")));

@@ -76,8 +76,7 @@ TEST_F(LockTest, HeldLockFailsAndNamesItsOwner)
 TEST_F(LockTest, FifoAsLockFileFailsAfterTheWait)
 {
     writeFile(QStringLiteral("p.pro"), "TEMPLATE\t= app\n");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("p.pro.lock"))).constData(), 0600),
-              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("p.pro.lock"))).constData(), 0600), 0);
     const ToolRun r =
         runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("x.ui")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(
@@ -118,9 +117,9 @@ TEST_F(LockTest, SecondRunWaitsWhileTheFirstSaves)
         RunOptions secondOptions;
         secondOptions.environment = secondPauses.environment();
 
-        const auto first = startTool({QStringLiteral("add-form"), QString::fromLatin1(r.first),
-                                      QStringLiteral("first.ui")},
-                                     firstOptions);
+        const auto first = startTool(
+            {QStringLiteral("add-form"), QString::fromLatin1(r.first), QStringLiteral("first.ui")},
+            firstOptions);
         ASSERT_EQ(firstPauses.reached(), QStringLiteral("save"));
         const auto second = startTool({QStringLiteral("add-form"), QString::fromLatin1(r.second),
                                        QStringLiteral("second.ui")},
@@ -155,7 +154,8 @@ TEST_F(LockTest, ConcurrentEditsThroughALinkAndItsTarget)
     const int count = 20;
     for (int i = 0; i < count; ++i) {
         const QString name = i % 2 ? QStringLiteral("link.pro") : QStringLiteral("p.pro");
-        runs.push_back(startTool({QStringLiteral("add-source"), name, QStringLiteral("s%1.cpp").arg(i)}));
+        runs.push_back(
+            startTool({QStringLiteral("add-source"), name, QStringLiteral("s%1.cpp").arg(i)}));
     }
     for (auto &run : runs) {
         const ToolRun r = finishTool(*run);
