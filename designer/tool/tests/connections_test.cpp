@@ -223,6 +223,30 @@ TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
     EXPECT_TRUE(readFile(QStringLiteral("p.pro")).endsWith("# kept\n"));
 }
 
+// SQLite created an empty database where the name led nowhere (a run from
+// another directory, a typo), reported "0 tables" and stored that empty
+// catalog over the one in the connections file.
+TEST_F(ConnectionTest, CatalogOfAMissingSqliteFileKeepsTheStoredCatalog)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    createSqlite(QStringLiteral("shop.sqlite"),
+                 {QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)")});
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("shop"), QStringLiteral("shop.sqlite")).exitCode,
+              0);
+    ASSERT_EQ(runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")}).exitCode, 0);
+    const QByteArray stored = readFile(QStringLiteral("p.db"));
+    ASSERT_TRUE(stored.contains("customers"));
+
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("shop.sqlite")), path(QStringLiteral("moved"))));
+    const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")});
+    ASSERT_NO_FATAL_FAILURE(expectFailure(r, QStringLiteral("shop: cannot read the catalog: ") +
+                                                 path(QStringLiteral("shop.sqlite")) +
+                                                 QStringLiteral(": no such database file")));
+    EXPECT_TRUE(r.out.isEmpty()) << r.describe();
+    EXPECT_FALSE(exists(QStringLiteral("shop.sqlite"))) << "an empty database was created";
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), stored);
+}
+
 TEST_F(ConnectionTest, CatalogOfOneNamedConnection)
 {
     writeFile(QStringLiteral("p.pro"), projectText);
