@@ -16,12 +16,11 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-class QProcess;
 
 struct ToolRun
 {
