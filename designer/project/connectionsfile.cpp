@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -290,7 +291,8 @@ bool Project::prepareConnections(ConnectionsChange *change)
             // Removing it must not fail once the project file no longer
             // names it.
             const QString dir = QFileInfo(found.target).absolutePath();
-            if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0)
+            if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK,
+                            AT_EACCESS) != 0)
                 return fail(path, QString::fromLocal8Bit(std::strerror(errno)));
             change->path = path;
             change->removal = found.target;

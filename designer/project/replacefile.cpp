@@ -101,8 +101,9 @@ bool FileReplacement::open()
         }
         if (!S_ISREG(st.st_mode))
             return fail(QStringLiteral("not a regular file"));
-        // Renaming over the file would get past its write protection.
-        if (::access(QFile::encodeName(target_).constData(), W_OK) != 0)
+        // Renaming over the file would get past its write protection. Asked
+        // for the effective identity, the one that would write it.
+        if (::faccessat(AT_FDCWD, QFile::encodeName(target_).constData(), W_OK, AT_EACCESS) != 0)
             return failErrno();
         targetExists_ = true;
         oldOwner_ = st.st_uid;
