@@ -48,8 +48,11 @@ void printOut(const QString &shown)
     fflush(stdout);
 }
 
-void printOutBytes(const QByteArray &bytes)
+void printOutBytes(const QByteArray &shown)
 {
+    QByteArray bytes = shown;
+    for (const QString &secret : std::as_const(secrets()))
+        bytes.replace(secret.toUtf8(), "***");
     fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     fflush(stdout);
 }

@@ -106,11 +106,16 @@ ProjectLock::Result ProjectLock::lock(int waitMs)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         if (!openLockFile()) {
-            if (errno != ELOOP) {
-                why_ = systemError(errno);
+            // Only a place where no file can be made goes without a lock;
+            // whatever else holds the name (a link, a directory, a socket)
+            // is waited out.
+            const int code = errno;
+            if (code == EACCES || code == EPERM || code == EROFS || code == ENOENT) {
+                why_ = systemError(code);
                 return Result::Unusable;
             }
-            why_ = QStringLiteral("a symbolic link, not a lock file");
+            why_ = code == ELOOP ? QStringLiteral("a symbolic link, not a lock file")
+                                 : systemError(code);
         } else {
             struct stat st;
             if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

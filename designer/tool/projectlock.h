@@ -29,6 +29,7 @@ public:
     Result lock(int waitMs);
     // Who holds the lock, as its holder wrote it: "process PID (APP) on HOST".
     QString owner() const { return owner_; }
+    QString fileName() const { return name_; }
     QString why() const { return why_; }
 
 private:

@@ -85,8 +85,8 @@ bool ToolHost::lock(const QString &file)
                    QStringLiteral(" and more; try again when it has finished"));
         break;
     case ProjectLock::Result::Foreign:
-        printError(name + QStringLiteral(".lock: ") + projectLock->why() +
-                   QStringLiteral(" for %1 s and more; remove it").arg(lockWaitMs / 1000));
+        printError(projectLock->fileName() + QStringLiteral(": ") + projectLock->why() +
+                   QStringLiteral("; still there after %1 s, remove it").arg(lockWaitMs / 1000));
         break;
     case ProjectLock::Result::Unusable:
         // No lock file can be made where the project is: no save can write

@@ -21,9 +21,9 @@ class ReplaceFileTest : public TempDirTest
 protected:
     QStringList entries() const
     {
-        return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                              QDir::NoDotAndDotDot,
-                                          QDir::Name);
+        return QDir(tmp.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
     }
 };
 

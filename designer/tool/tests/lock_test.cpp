@@ -4,6 +4,7 @@
 #include "toolfixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -72,17 +73,34 @@ TEST_F(LockTest, HeldLockFailsAndNamesItsOwner)
 }
 
 // A FIFO at the lock's name made every edit hang in the stale-lock check,
-// which opened it for reading. It is waited out like a held lock.
-TEST_F(LockTest, FifoAsLockFileFailsAfterTheWait)
+// which opened it for reading. Whatever is there that is no lock file is
+// waited out like a held lock, and never taken for a place without one.
+TEST_F(LockTest, SpecialFileAsLockFileFailsAfterTheWait)
 {
-    writeFile(QStringLiteral("p.pro"), "TEMPLATE\t= app\n");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("p.pro.lock"))).constData(), 0600), 0);
-    const ToolRun r =
-        runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("x.ui")});
-    ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("p.pro.lock: not a regular file, so not a lock file for 10 s and more; "
-                          "remove it")));
-    EXPECT_EQ(readFile(QStringLiteral("p.pro")), "TEMPLATE\t= app\n");
+    const struct
+    {
+        const char *what;
+        int (*make)(const char *name);
+        const char *why;
+    } rows[] = {
+        {"a FIFO", [](const char *name) { return ::mkfifo(name, 0600); },
+         "not a regular file, so not a lock file"},
+        {"a directory", [](const char *name) { return ::mkdir(name, 0700); }, "Is a directory"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        writeFile(QStringLiteral("p.pro"), "TEMPLATE\t= app\n");
+        const QString lock = path(QStringLiteral("p.pro.lock"));
+        ASSERT_EQ(row.make(QFile::encodeName(lock).constData()), 0);
+        const ToolRun r =
+            runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("x.ui")});
+        ASSERT_NO_FATAL_FAILURE(
+            expectFailure(r, QFileInfo(tmp.path()).canonicalFilePath() +
+                                 QStringLiteral("/p.pro.lock: ") + QString::fromLatin1(row.why) +
+                                 QStringLiteral("; still there after 10 s, remove it")));
+        EXPECT_EQ(readFile(QStringLiteral("p.pro")), "TEMPLATE\t= app\n");
+        ASSERT_TRUE(QFile::remove(lock) || QDir().rmdir(lock));
+    }
 }
 
 // The second run must wait for the lock while the first is inside its
