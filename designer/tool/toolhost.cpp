@@ -157,12 +157,19 @@ bool ToolHost::save()
 {
     project->setModified(true);
     testPause("save");
+    const int refusedBefore = refuser.refusedCount();
     {
         // The record says it on one line; the warning box would say it again.
         const DialogRefuser::Quiet quiet(refuser);
         project->save(false);
     }
-    return lastSaveSucceeded();
+    if (!lastSaveSucceeded())
+        return false;
+    // A box the record does not account for still fails the command.
+    const QStringList said = refuser.messages();
+    for (int i = refusedBefore; i < said.size(); ++i)
+        printError(said.at(i));
+    return said.size() == refusedBefore;
 }
 
 bool ToolHost::saveConnections()

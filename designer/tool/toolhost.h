@@ -52,8 +52,9 @@ public:
 
 private:
     Project *construct(const QString &file);
-    // Takes the lock beside the project file, waiting a bounded time. False,
-    // with the owner on standard error, when another run keeps it.
+    // Takes the lock beside the file the project's name resolves to, waiting
+    // a bounded time. False, with the owner on standard error, when another
+    // run keeps it, or when something that is no lock file holds its name.
     bool lock(const QString &file);
     // The project file name the model makes of file.
     QString projectFileName(const QString &file);
