@@ -92,6 +92,10 @@ void expectSaveLosesNothing(Project &p, const QString &dir, const QStringList &o
     ASSERT_EQ(answer.seen().size(), 1) << "one warning";
     EXPECT_EQ(str(answer.seen().first().title), "Save Project Failed");
     EXPECT_TRUE(ProjectTestAccess::modified(p)) << "the project still needs saving";
+    // The record names the file and the system's reason.
+    EXPECT_TRUE(p.lastSave().failed());
+    EXPECT_TRUE(p.lastSave().file.startsWith(dir)) << str(p.lastSave().message());
+    EXPECT_FALSE(p.lastSave().reason.isEmpty()) << str(p.lastSave().message());
     EXPECT_EQ(contents(dir + QStringLiteral("/demo.pro")), projectText)
         << "the project file must stay byte for byte";
     EXPECT_EQ(contents(dir + QStringLiteral("/demo.db")), connectionsText)
