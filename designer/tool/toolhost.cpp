@@ -4,12 +4,16 @@
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
+#include "projectfiletext.h"
 #include "projectview.h"
 #include "testpause.h"
+#include "unifieddiff.h"
 #include "unownedmembers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 ToolHost::ToolHost(const QString &lang, const QStringList &customKeys)
     : language(lang), settings(customKeys), mainWindow(std::make_unique<MainWindow>(false))
@@ -73,6 +77,9 @@ QString resolvedName(const QString &name)
 
 bool ToolHost::lock(const QString &file)
 {
+    // A dry run changes nothing, so it keeps no one else waiting.
+    if (isDryRun())
+        return true;
     const QString name = projectFileName(file);
     projectLock = std::make_unique<ProjectLock>(resolvedName(name) + QStringLiteral(".lock"));
     switch (projectLock->lock(lockWaitMs)) {
@@ -155,6 +162,8 @@ bool ToolHost::lastSaveSucceeded() const
 
 bool ToolHost::save()
 {
+    if (isDryRun())
+        return previewSave();
     project->setModified(true);
     testPause("save");
     const int refusedBefore = refuser.refusedCount();
@@ -179,4 +188,60 @@ bool ToolHost::saveConnections()
         project->saveConnections();
     }
     return lastSaveSucceeded();
+}
+
+bool ToolHost::previewSave()
+{
+    const QString real = project->fileName();
+    QString before;
+    QString why;
+    const bool existed = readProjectFileText(real, &before, &why);
+    if (!existed && !why.isEmpty()) {
+        printError(real + QStringLiteral(": cannot read the project file: ") + why);
+        return false;
+    }
+    // Beside the file, so that the project's relative names mean the same.
+    QTemporaryFile scratch(QFileInfo(real).absolutePath() +
+                           QStringLiteral("/.formproject-dry-run-XXXXXX.pro"));
+    if (!scratch.open()) {
+        printError(real + QStringLiteral(": cannot preview the change: ") + scratch.errorString());
+        return false;
+    }
+    QFile original(real);
+    if (existed && (!original.open(QIODevice::ReadOnly) || scratch.write(original.readAll()) < 0 ||
+                    !scratch.flush())) {
+        printError(real + QStringLiteral(": cannot preview the change: ") + scratch.errorString());
+        return false;
+    }
+    scratch.close();
+    // A new project's writer sees no old file, as it would at the real save.
+    if (!existed)
+        QFile::remove(scratch.fileName());
+
+    const int refusedBefore = refuser.refusedCount();
+    refuser.setAlias(scratch.fileName(), real);
+    project->setFileName(scratch.fileName(), false);
+    project->setModified(true);
+    {
+        // Reported from the record, as the real save is.
+        const DialogRefuser::Quiet quiet(refuser);
+        project->save(true);
+    }
+    refuser.setAlias(QString(), QString());
+    FileRecord record = project->lastSave();
+    if (record.failed()) {
+        if (record.file == scratch.fileName())
+            record.file = real;
+        record.reason.replace(scratch.fileName(), real);
+        printError(record.message());
+    }
+    const bool written = !record.failed() && refuser.refusedCount() == refusedBefore &&
+                         !ProjectView(*project).isModified();
+    QString after;
+    readProjectFileText(scratch.fileName(), &after);
+    project->setFileName(real, false);
+    if (!written)
+        return false;
+    printOut(unifiedDiff(before, after, existed ? real : QStringLiteral("/dev/null"), real));
+    return true;
 }
