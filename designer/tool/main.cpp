@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "commands.h"
 #include "console.h"
+#include "processend.h"
 
 #include <QApplication>
 
@@ -49,16 +50,19 @@ int main(int argc, char **argv)
         break;
     }
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No command shows a window, and a platform chosen for a desktop (xcb
+    // over ssh without a display) would abort the run.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qtMessageHandler = qInstallMessageHandler(dropRuntimeDirectoryNote);
     // Qt sees only the program name: a project's arguments are not its
     // options (a form named "-reverse" is a form).
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    const int status = runCommand(invocation);
+    int status = runCommand(invocation);
     // A result that never reached its reader is no success.
     if (!outputWritten() && status == ExitSuccess)
-        return ExitFailure;
+        status = ExitFailure;
+    if (!fullTeardown)
+        endProcess(status);
     return status;
 }

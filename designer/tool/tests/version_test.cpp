@@ -3,6 +3,8 @@
 // (root shells, cron, CI).
 #include "toolfixture.h"
 
+#include <QFile>
+
 namespace {
 
 const QByteArray projectText = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n";
@@ -51,6 +53,25 @@ TEST_P(QuietRunTest, SuccessWritesNothingToStandardError)
     ASSERT_TRUE(r.finished) << r.describe();
     EXPECT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_EQ(r.err.toStdString(), "") << r.describe();
+}
+
+// A desktop's choice of platform, exported into a shell without a display
+// (ssh, CI), is no reason to fail: no command shows a window.
+TEST_P(QuietRunTest, RunsWithoutADisplayWhateverThePlatformSays)
+{
+    for (const char *platform : {"xcb", "no-such-platform"}) {
+        SCOPED_TRACE(platform);
+        for (const char *made : {"q.pro", "p.db"})
+            QFile::remove(path(QString::fromLatin1(made)));
+        writeFile(QStringLiteral("p.pro"), projectText);
+        RunOptions options;
+        options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                                   QString::fromLatin1(platform));
+        const ToolRun r = runTool(GetParam().arguments, options);
+        ASSERT_TRUE(r.finished) << r.describe();
+        EXPECT_EQ(r.exitCode, 0) << r.describe();
+        EXPECT_EQ(r.errorLines(), QStringList()) << r.describe();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
