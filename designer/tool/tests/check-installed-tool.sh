@@ -13,11 +13,18 @@ if [ ! -x "$tool" ]; then
     echo "check-installed-tool: $tool was not installed" >&2
     exit 1
 fi
-# The loader names them through the program's own directory: bin/../lib/orvsuite/...
+# The program loads its commands from lib/orvsuite, named through its own
+# directory, and they the model and the host library beside them.
+commands=$prefix/lib/orvsuite/libformproject-commands.so
+if ! readelf -d "$tool" | grep -q 'RUNPATH.*\[\$ORIGIN/\.\./lib/orvsuite\]'; then
+    echo "check-installed-tool: $tool does not look for its commands in lib/orvsuite:" >&2
+    readelf -d "$tool" >&2
+    exit 1
+fi
 for lib in orvsuite/libdesignerhost.so orvsuite/libformproject.so; do
-    if ! env -u LD_LIBRARY_PATH ldd "$tool" | grep -q " => $prefix/bin/\.\./lib/$lib"; then
-        echo "check-installed-tool: $tool does not load lib/$lib of its prefix:" >&2
-        env -u LD_LIBRARY_PATH ldd "$tool" >&2
+    if ! env -u LD_LIBRARY_PATH ldd "$commands" | grep -q " => $prefix/lib/$lib"; then
+        echo "check-installed-tool: $commands does not load lib/$lib of its prefix:" >&2
+        env -u LD_LIBRARY_PATH ldd "$commands" >&2
         exit 1
     fi
 done
