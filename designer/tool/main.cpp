@@ -20,9 +20,10 @@ int main(int argc, char **argv)
     // Found beside the model, through the program's own run path, and
     // global, as a library the program linked would be.
     void *commands = dlopen(FORMPROJECT_COMMANDS_MODULE, RTLD_LAZY | RTLD_GLOBAL);
-    auto *run = commands ? reinterpret_cast<decltype(&formproject_run)>(
-                               dlsym(commands, FORMPROJECT_RUN_SYMBOL))
-                         : nullptr;
+    auto *run =
+        commands
+            ? reinterpret_cast<decltype(&formproject_run)>(dlsym(commands, FORMPROJECT_RUN_SYMBOL))
+            : nullptr;
     if (!run) {
         printError(QStringLiteral("cannot load the commands: ") +
                    QString::fromLocal8Bit(dlerror()));

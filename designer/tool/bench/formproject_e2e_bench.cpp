@@ -230,8 +230,8 @@ bool writeStartupJson(const std::string &path, const std::vector<StartupPair> &p
                          "      {\"tool_seconds\": %.6f, \"tool_cpu_seconds\": %.6f, "
                          "\"tool_maxrss_kb\": %ld, \"qmake_seconds\": %.6f, "
                          "\"qmake_cpu_seconds\": %.6f, \"qmake_maxrss_kb\": %ld}%s\n",
-                         t.seconds, t.cpuSeconds, t.maxRssKb, q.seconds, q.cpuSeconds,
-                         q.maxRssKb, r + 1 < runs[p].size() ? "," : "");
+                         t.seconds, t.cpuSeconds, t.maxRssKb, q.seconds, q.cpuSeconds, q.maxRssKb,
+                         r + 1 < runs[p].size() ? "," : "");
         }
         std::fprintf(json, "    ]}%s\n", p + 1 < pairs.size() ? "," : "");
     }
@@ -253,9 +253,8 @@ int startup(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--tool"))
             tool = argv[i + 1];
         else if (!std::strcmp(argv[i], "--fixtures"))
-            fixtures = QFileInfo(QString::fromLocal8Bit(argv[i + 1]))
-                           .absoluteFilePath()
-                           .toStdString();
+            fixtures =
+                QFileInfo(QString::fromLocal8Bit(argv[i + 1])).absoluteFilePath().toStdString();
     }
     if (tool.empty() || access(tool.c_str(), X_OK) != 0 || fixtures.empty()) {
         std::fprintf(stderr, "need --tool PATH of the formproject program and --fixtures DIR\n");
@@ -272,19 +271,19 @@ int startup(int argc, char **argv)
 
     std::vector<StartupPair> pairs;
     for (const char *size : {"small", "large"}) {
-        const std::string file = fixtures + "/" + (std::strcmp(size, "small") ? "fieldlog.pro"
-                                                                               : "mixdesk.pro");
+        const std::string file =
+            fixtures + "/" + (std::strcmp(size, "small") ? "fieldlog.pro" : "mixdesk.pro");
         const QString wrapper =
             qmake.wrapperFor(QString::fromStdString(file), QString::fromLatin1(size));
-        pairs.push_back({std::string("show ") + size, file, {tool, "show", file},
-                         qmake.command(wrapper)});
+        pairs.push_back(
+            {std::string("show ") + size, file, {tool, "show", file}, qmake.command(wrapper)});
     }
     pairs.push_back({"--version", "", {tool, "--version"}, {scalebench::kQmake, "-v"}});
 
     auto measure = [&](const std::vector<std::string> &args, bool isQmake, StartupRun *run) {
-        run->maxRssKb = scalebench::runChild(args, isQmake ? qmake.dir.toStdString() : "",
-                                             nullptr, &run->seconds, &run->cpuSeconds,
-                                             isQmake ? &qmakeEnv : nullptr);
+        run->maxRssKb =
+            scalebench::runChild(args, isQmake ? qmake.dir.toStdString() : "", nullptr,
+                                 &run->seconds, &run->cpuSeconds, isQmake ? &qmakeEnv : nullptr);
         if (run->maxRssKb < 0)
             std::fprintf(stderr, "%s failed\n", args.front().c_str());
         return run->maxRssKb >= 0;
