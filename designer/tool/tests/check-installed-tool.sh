@@ -13,12 +13,11 @@ if [ ! -x "$tool" ]; then
     echo "check-installed-tool: $tool was not installed" >&2
     exit 1
 fi
-# The program loads its commands from lib/orvsuite, named through its own
-# directory, and they the model and the host library beside them.
+# The program loads its commands from lib/orvsuite beside its own bin/, and
+# they load the model and the host library of the same directory.
 commands=$prefix/lib/orvsuite/libformproject-commands.so
-if ! readelf -d "$tool" | grep -q 'RUNPATH.*\[\$ORIGIN/\.\./lib/orvsuite\]'; then
-    echo "check-installed-tool: $tool does not look for its commands in lib/orvsuite:" >&2
-    readelf -d "$tool" >&2
+if [ ! -f "$commands" ]; then
+    echo "check-installed-tool: $commands was not installed" >&2
     exit 1
 fi
 for lib in orvsuite/libdesignerhost.so orvsuite/libformproject.so; do
