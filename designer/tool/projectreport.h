@@ -3,6 +3,7 @@
 #ifndef FORMPROJECT_TOOL_PROJECTREPORT_H
 #define FORMPROJECT_TOOL_PROJECTREPORT_H
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -16,8 +17,8 @@ class Project;
 // Not const: paths are made relative through the project.
 void writeProjectJson(Project &project, JsonStream &out);
 // A few lines per part of the project, for reading, handed to sink in
-// pieces of whole lines.
-void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink);
+// pieces, as the bytes printOut would write.
+void writeProjectSummary(Project &project, const std::function<void(const QByteArray &)> &sink);
 // A connection's tables and fields, a line per table.
 QString catalogSummary(const DatabaseConnection &connection);
 
