@@ -269,6 +269,9 @@ TEST_P(HandWrittenFile, KeepsItsMeaningThroughASave)
 
 const SurvivalCase survivalCases[] = {
     {"CrlfList", "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\nTEMPLATE = lib\r\n", {"TEMPLATE"}},
+    // Written last on a line, a value's CR would read back as half a CRLF.
+    {"ValueEndingInCarriageReturn", "LIBS += -lm\r # math\n", {"LIBS"}},
+    {"ScopedValueEndingInCarriageReturn", "unix:DEFINES += A B\r # build\n", {"DEFINES"}},
     {"InterfacesAddedLater", "INTERFACES = a.ui\nINTERFACES += b.ui\n", {}},
     {"BlockBeforeUnscoped", "unix { LIBS += -lm }\nLIBS += -lz\n", {"LIBS"}},
     {"ImageOutsideTheDirectory", "IMAGES = ../icons/a.png\n", {"IMAGES"}},

@@ -362,6 +362,17 @@ TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
          QByteArray("# \xe2\x82 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80\n")},
         {"nul and control bytes", QByteArray("# a\0b\x01\n", 8)},
         {"four-byte utf8", QByteArray("# \xf0\x9f\x99\x82\n")},
+        // U+007F, U+0080, U+07FF, U+0800, U+FFFF, U+10000: each length's ends.
+        {"first and last code points of each length",
+         QByteArray("# \x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbf \xf0\x90\x80\x80\n")},
+        // A surrogate encoded as if it were a character is no UTF-8.
+        {"encoded surrogates", QByteArray("# \xed\xa0\x80 \xed\xbf\xbf\n")},
+        // The file is written in slices of 64 Ki UTF-16 units. Two runs of
+        // pairs, 3 units apart, each across a slice end: whatever the length of
+        // the generated text before them, one slice ends inside a pair.
+        {"pairs across the write slices",
+         "# " + QByteArray("\xf0\x9f\x98\x80").repeated(40000) + "\n# " +
+             QByteArray("\xf0\x9f\x98\x80").repeated(40000) + "\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,12 +381,49 @@ TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
             std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
             MemberReaper reaper(*p);
             p->setModified(true);
+            ModalAnswerer answer(pressOnlyButton());
             p->save(true);
+            EXPECT_TRUE(answer.seen().isEmpty()) << "the save failed";
         }
         const QByteArray saved = readFile(QStringLiteral("demo.pro"));
-        EXPECT_TRUE(saved.endsWith(c.kept)) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(c.kept)) << saved.left(200).toStdString();
         EXPECT_TRUE(saved.startsWith("TEMPLATE\t= app\n")) << saved.toStdString();
     }
+}
+
+// Names added through the model are written in UTF-8, byte for byte, with
+// the first and last code point of each sequence length, and read back.
+TEST_F(ProjectWriterTest, MemberNamesAreWrittenInUtf8)
+{
+    const struct
+    {
+        char32_t code;
+        QByteArray bytes;
+    } cases[] = {
+        {0x7F, "\x7f"},          {0x80, "\xc2\x80"},       {0x7FF, "\xdf\xbf"},
+        {0x800, "\xe0\xa0\x80"}, {0xFFFF, "\xef\xbf\xbf"}, {0x10000, "\xf0\x90\x80\x80"},
+    };
+    QStringList names;
+    {
+        std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+        MemberReaper reaper(*p);
+        for (const auto &c : cases) {
+            names << QStringLiteral("f") + QString::fromUcs4(&c.code, 1) + QStringLiteral(".ui");
+            new FormFile(names.last(), false, p.get());
+        }
+        p->setModified(true);
+        p->save(true);
+    }
+    const QByteArray saved = readFile(QStringLiteral("demo.pro"));
+    for (const auto &c : cases) {
+        EXPECT_TRUE(saved.contains("f" + c.bytes + ".ui"))
+            << "U+" << std::hex << unsigned(c.code) << " not written as "
+            << c.bytes.toHex().toStdString() << " in:\n"
+            << saved.toHex(' ').toStdString();
+    }
+    std::unique_ptr<Project> reopened = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*reopened);
+    EXPECT_EQ(strs(formFileNames(*reopened)), strs(names));
 }
 
 TEST_F(ProjectWriterTest, SuccessfulWriteClearsModifiedWithTheSignal)
