@@ -3,7 +3,9 @@
 // (root shells, cron, CI).
 #include "toolfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -86,6 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
                                {"add-connection", "p.pro", "db", "--driver", "QSQLITE",
                                 "--database", "db.sqlite"}}),
     [](const ::testing::TestParamInfo<QuietRow> &info) { return std::string(info.param.name); });
+
+// The program finds its commands by where it really is, not by the name it
+// was started under: a link to it elsewhere, as a package manager's
+// alternatives or a user's ~/bin make, runs every command.
+TEST_F(ToolTest, RunsThroughALinkFromAnotherDirectory)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("bin")));
+    const QString link = path(QStringLiteral("bin/fp"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(FORMPROJECT_TOOL), link));
+    QProcess tool;
+    tool.setWorkingDirectory(tmp.path());
+    tool.start(link, {QStringLiteral("show"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_TRUE(tool.readAllStandardOutput().startsWith("Project:      p\n"));
+}
 
 using QuietFailureTest = ToolTest;
 
