@@ -7,6 +7,22 @@
 
 #include <unistd.h>
 
+namespace {
+
+bool leftToExit = false;
+
+} // namespace
+
+void leaveTeardownToExit()
+{
+    leftToExit = !fullTeardown;
+}
+
+bool teardownLeftToExit()
+{
+    return leftToExit;
+}
+
 void endProcess(int status)
 {
     // A server would otherwise see the connection drop instead of end.

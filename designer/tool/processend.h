@@ -23,9 +23,16 @@ inline constexpr bool fullTeardown = true;
 inline constexpr bool fullTeardown = false;
 #endif
 
+// Says that this process ends with its one command, so that the hosts it
+// runs leave what they hold to the system (see ToolHost); without it, as in
+// a program that runs commands in a loop, every host tears down in full.
+// Does nothing where fullTeardown is true.
+void leaveTeardownToExit();
+bool teardownLeftToExit();
+
 // Ends the process with status without destroying anything, once standard
 // output and standard error are flushed and the database connections still
-// open are closed. Call it only when fullTeardown is false and every file
+// open are closed. Call it only once teardownLeftToExit() and every file
 // of the run is closed.
 [[noreturn]] void endProcess(int status);
 

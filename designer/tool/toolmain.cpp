@@ -53,11 +53,12 @@ int formproject_run(int argc, char **argv)
     // options (a form named "-reverse" is a form).
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    leaveTeardownToExit();
     int status = runCommand(invocation);
     // A result that never reached its reader is no success.
     if (!outputWritten() && status == ExitSuccess)
         status = ExitFailure;
-    if (!fullTeardown)
+    if (teardownLeftToExit())
         endProcess(status);
     return status;
 }

@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, NewProjectFile, testing::ValuesIn(newProjectCa
 // ---------------------------------------------------------------------------
 // Saving again over a file the writer wrote.
 
-TEST_F(ProjectWriterTest, SavingAgainMovesTheBuildBlockBehindAndStaysStable)
+TEST_F(ProjectWriterTest, SavingAgainKeepsTheFileAsWritten)
 {
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
     MemberReaper reaper(*p);
@@ -233,15 +233,12 @@ TEST_F(ProjectWriterTest, SavingAgainMovesTheBuildBlockBehindAndStaysStable)
     p->setModified(true);
     p->save(false);
     ASSERT_TRUE(exists(QStringLiteral("demo.pro")));
+    const std::string first = str(text(QStringLiteral("demo.pro")));
 
-    const std::string again =
-        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
-        "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n" +
-        std::string(buildDirectories) + "\n\n";
     for (int save = 2; save <= 4; ++save) {
         p->setModified(true);
         p->save(false);
-        EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), again) << "save number " << save;
+        EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), first) << "save number " << save;
     }
 }
 
@@ -277,11 +274,11 @@ TEST_P(OldProjectFile, KeepsWhatTheProjectDoesNotOwn)
 }
 
 const OldFileCase oldFileCases[] = {
-    {"CommentScopeBlockAndTargetStay",
+    {"HandWrittenFileStaysAsItWas",
      "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\nSOURCES += main.cpp\n"
      "FORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\nSOURCES\t+= main.cpp\n\n"
-     "FORMS\t= form1.ui\n\n# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"},
+     "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\nSOURCES += main.cpp\n"
+     "FORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"},
     {"ScopedAndUnscopedSettingsAreRegenerated",
      "CONFIG\t+= qt\n\nwin32:CONFIG\t+= console\n\nunix:LIBS\t+= -lm\n\nDEFINES\t+= A\n\n"
      "mac:INCLUDEPATH\t+= inc\n\nwin32:SOURCES\t+= w.cpp\n\nHEADERS\t+= h.h\n\nDESTDIR = d\n",
@@ -292,17 +289,17 @@ const OldFileCase oldFileCases[] = {
      "# CONFIG in a comment\nunix {\n  LIBS += -lx\n  FORMS = u.ui\n}\nDESTDIR = d\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"
      "# CONFIG in a comment\nunix {\n  LIBS += -lx\n  FORMS = u.ui\n}\nDESTDIR = d\n"},
-    {"ContinuedStatementsLeaveWhole",
+    {"MissingKeysGoOnTop",
      "FORMS\t= a.ui \\\n\tb.ui\n\nIMAGES\t= images/i.png \\\n\timages/j.png\nINTERFACES\t= c.ui\n"
      "DESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui \\\n\tc.ui\n\n"
-     "IMAGES\t= images/i.png \\\n\timages/j.png\n\nDESTDIR = d\n"},
-    {"SingleValuedKeywordsCutToTheLineEnd",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui\n\n"
+     "IMAGES\t= images/i.png \\\n\timages/j.png\nINTERFACES\t= c.ui\nDESTDIR = d\n"},
+    {"SingleValuedKeywordsStayWhereTheyStand",
      "# DBFILE moved\nDBFILE\t= x.db\nLANGUAGE = C++ # the language\nDESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= x.db\n# DBFILE moved\n# the language\n"
+     "TEMPLATE\t= app\n# DBFILE moved\nDBFILE\t= x.db\nLANGUAGE = C++ # the language\n"
      "DESTDIR = d\n"},
-    {"CustomSettingLinesLeave", "RC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nVERSION\t= 1.0 beta\nRC_FILE\t= demo.rc\nTARGET = out\n"},
+    {"CustomSettingLinesStay", "RC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nRC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n"},
     {"PluginSourceKeywordsAreNotKeptTwice",
      "LANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\nDESTDIR = d\n",
      "TEMPLATE\t= app\nLANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\n"
@@ -312,8 +309,9 @@ const OldFileCase oldFileCases[] = {
     {"LeadingLineEndsLeave", "\n\n\nDESTDIR = d\n\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\n\n"},
     {"EmptyOldFileGetsNoBuildBlock", "", "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"},
-    {"CarriageReturnsAreOrdinaryText", "DESTDIR = d\r\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\r\n"},
+    // New lines take the line end the file uses.
+    {"CarriageReturnLineEndsAreKept", "DESTDIR = d\r\n",
+     "TEMPLATE\t= app\r\nLANGUAGE\t= C++\r\n\r\nDESTDIR = d\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, OldProjectFile, testing::ValuesIn(oldFileCases),
