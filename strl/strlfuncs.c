@@ -214,7 +214,7 @@ copy_avx2(char *dst, const char *src, size_t room)
     }
 }
 
-#define STRL_AVX512 __attribute__((target("avx512f,avx512bw,bmi2")))
+#define STRL_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
 /* The AVX-512 pass tests this many bytes at a time: from an aligned group,
  * so that its reads never reach past the page that holds it. */
 #define STRL_GROUP 256u
@@ -276,12 +276,39 @@ STRL_AVX512 STRL_READS_PAST_NUL static inline size_t copy_groups(char *dst, cons
  * blocks again through the group that ends the copy. Each block is stored
  * through a mask of the bytes it adds to the result, so nothing else is
  * written. */
+/* Ends a copy whose NUL lies in the aligned group at src + at, all of
+ * which room holds: every block is stored through the mask of its bytes
+ * before the NUL, so none of them needs a branch of its own. */
+STRL_AVX512 STRL_READS_PAST_NUL static inline size_t finish_group(char *dst, const char *src,
+                                                                  size_t at)
+{
+    const __m512i *p = (const __m512i *)(src + at);
+    const __m512i v0 = _mm512_load_si512(p), v1 = _mm512_load_si512(p + 1);
+    const __m512i v2 = _mm512_load_si512(p + 2), v3 = _mm512_load_si512(p + 3);
+    const uint64_t z0 = _mm512_testn_epi8_mask(v0, v0), z1 = _mm512_testn_epi8_mask(v1, v1);
+    const uint64_t z2 = _mm512_testn_epi8_mask(v2, v2), z3 = _mm512_testn_epi8_mask(v3, v3);
+    const size_t n = z0   ? _tzcnt_u64(z0)
+                     : z1 ? 64 + _tzcnt_u64(z1)
+                     : z2 ? 128 + _tzcnt_u64(z2)
+                          : 192 + _tzcnt_u64(z3);
+    char *q = dst + at;
+    _mm512_mask_storeu_epi8(q, _bzhi_u64(~0ull, (unsigned)n), v0);
+    _mm512_mask_storeu_epi8(q + 64, n > 64 ? _bzhi_u64(~0ull, (unsigned)(n - 64)) : 0, v1);
+    _mm512_mask_storeu_epi8(q + 128, n > 128 ? _bzhi_u64(~0ull, (unsigned)(n - 128)) : 0, v2);
+    _mm512_mask_storeu_epi8(q + 192, n > 192 ? _bzhi_u64(~0ull, (unsigned)(n - 192)) : 0, v3);
+    q[n] = '\0';
+    return at + n;
+}
+
 STRL_AVX512 STRL_READS_PAST_NUL __attribute__((noinline)) static size_t
 copy_avx512(char *dst, const char *src, size_t room)
 {
     for (size_t at = 0;;) {
-        if ((uintptr_t)(src + at) % STRL_GROUP == 0)
+        if ((uintptr_t)(src + at) % STRL_GROUP == 0) {
             at = copy_groups(dst, src, at, room);
+            if (room - at >= STRL_GROUP)
+                return finish_group(dst, src, at);
+        }
         size_t span;
         uint64_t nul;
         const __m512i v = load_rest_of_block(src + at, &span, &nul);
