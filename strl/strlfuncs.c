@@ -272,10 +272,6 @@ STRL_AVX512 STRL_READS_PAST_NUL static inline size_t copy_groups(char *dst, cons
     return at;
 }
 
-/* A block at a time up to the first aligned group, then groups, then
- * blocks again through the group that ends the copy. Each block is stored
- * through a mask of the bytes it adds to the result, so nothing else is
- * written. */
 /* Ends a copy whose NUL lies in the aligned group at src + at, all of
  * which room holds: every block is stored through the mask of its bytes
  * before the NUL, so none of them needs a branch of its own. */
@@ -300,6 +296,10 @@ STRL_AVX512 STRL_READS_PAST_NUL static inline size_t finish_group(char *dst, con
     return at + n;
 }
 
+/* A block at a time up to the first aligned group, then groups; the group
+ * that holds the NUL ends the copy at once when room holds it whole, and
+ * blocks again otherwise. Each block is stored through a mask of the bytes
+ * it adds to the result, so nothing else is written. */
 STRL_AVX512 STRL_READS_PAST_NUL __attribute__((noinline)) static size_t
 copy_avx512(char *dst, const char *src, size_t room)
 {
@@ -335,7 +335,7 @@ copy_avx512(char *dst, const char *src, size_t room)
 static inline int has_avx512(void)
 {
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("bmi2");
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 
 /* Copies min(strlen(src), room) bytes and a NUL; returns strlen(src). For
