@@ -74,20 +74,26 @@ std::string modelCommandText(const std::string &cmdline)
 }
 
 // Entries up to their NUL; one of kTextBufferSize bytes or more ends the
-// scan, and so does a last one without its NUL.
-bool modelSearchPath(const std::string &environ, std::string *path)
+// examination, and so does a last one without its NUL. *entries counts
+// every entry that begins with "PATH=", examined or not.
+bool modelSearchPath(const std::string &environ, std::string *path, std::size_t *entries)
 {
     bool found = false;
-    std::size_t pos = 0;
-    for (;;) {
+    bool examining = true;
+    *entries = 0;
+    for (std::size_t pos = 0; pos < environ.size();) {
         const std::size_t nul = environ.find('\0', pos);
-        if (nul == std::string::npos || nul - pos > orv_sak::kTextBufferSize - 1)
-            break;
-        const std::string entry = environ.substr(pos, nul - pos);
-        if (entry.compare(0, 5, "PATH=") == 0) {
-            *path = entry.substr(5);
+        const std::size_t end = nul == std::string::npos ? environ.size() : nul;
+        const bool isPath = environ.compare(pos, 5, "PATH=") == 0;
+        *entries += isPath;
+        if (nul == std::string::npos || end - pos > orv_sak::kTextBufferSize - 1)
+            examining = false;
+        if (examining && isPath) {
+            *path = environ.substr(pos + 5, end - pos - 5);
             found = true;
         }
+        if (nul == std::string::npos)
+            break;
         pos = nul + 1;
     }
     return found;
@@ -110,7 +116,9 @@ int modelVerify(const std::string *target, const std::string *cmdline, const std
     }
     *messages = "ferrin detected\n\r";
     std::string path;
-    const bool hasPath = environ && modelSearchPath(*environ, &path);
+    std::size_t entries = 0;
+    // Two PATH entries: the launcher may use another than the one judged.
+    const bool hasPath = environ && modelSearchPath(*environ, &path, &entries) && entries == 1;
     const bool shell = cmdline && modelCommandText(*cmdline) == "ambrel [ferrin]";
     // The first directory of the search path is the prefix, with or
     // without its slash.
@@ -155,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         modelCommandText(cmdline))
         fail("command_text_from_buffer differs from the model");
     std::string modelPath;
-    const bool modelHasPath = modelSearchPath(environ, &modelPath);
+    std::size_t modelEntries = 0;
+    const bool modelHasPath = modelSearchPath(environ, &modelPath, &modelEntries);
     orv_sak::SearchPathScanner whole;
     whole.feed(environ.data(), environ.size());
     // The same contents again in pieces whose sizes the input decides.
@@ -166,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const orv_sak::SearchPathScanner *scanner : {&whole, &pieces}) {
         if (scanner->hasSearchPath() != modelHasPath ||
+            scanner->searchPathEntries() != modelEntries ||
             (modelHasPath && scanner->searchPath() != modelPath))
             fail("SearchPathScanner differs from the model");
     }

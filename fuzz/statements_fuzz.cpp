@@ -1,10 +1,9 @@
-// The statement index on arbitrary text and keys. Checked: owned spans
-// start lines, do not overlap and come in order; the kept text holds every
-// character outside them and every comment inside them; the values found
-// agree with parse_multiline_part(s); and a file rewritten the way a save
-// does it (the owned values regrouped on top, then the kept text) owns the
-// same values again and keeps the same text, so that a second save writes
-// the same bytes.
+// The statement index and its edits on arbitrary text and keys. Checked:
+// statements start lines, do not overlap and come in order; rewriting one
+// with every word kept gives its text back; and after the statements of one
+// key are edited (a word taken out of each, one added to the last), the
+// statements of every other key come back byte for byte, the rest of the
+// text is unchanged, and the edited key reads the added word.
 //
 // Input: the key, a NUL byte, then the text, both UTF-8. Without a NUL byte
 // the first byte picks one of the keys a project file uses and the rest is
@@ -24,9 +23,8 @@
 namespace {
 
 const char *const kProjectKeys[] = {
-    "FORMS",    "INTERFACES", "IMAGES",      "SOURCES",    "HEADERS",     "CONFIG",
-    "LIBS",     "DEFINES",    "INCLUDEPATH", "win32:LIBS", "unix:CONFIG", "mac:SOURCES",
-    "LANGUAGE", "TEMPLATE",   "DBFILE",      "{SOURCES+=", "MACROS",      "TARGET",
+    "FORMS",   "INTERFACES",  "IMAGES",   "SOURCES",  "HEADERS", "CONFIG", "LIBS",
+    "DEFINES", "INCLUDEPATH", "LANGUAGE", "TEMPLATE", "DBFILE",  "MACROS", "TARGET",
 };
 
 [[noreturn]] void fail(const char *function, const QString &what)
@@ -35,39 +33,18 @@ const char *const kProjectKeys[] = {
     std::abort();
 }
 
-QString show(const QStringList &list)
+QString spanText(const QString &text, const ProjectStatement &st)
 {
-    return QLatin1Char('[') + list.join(QStringLiteral("|")) + QLatin1Char(']');
-}
-
-const char *const kScopes[] = {"", "win32", "unix", "mac"};
-
-// The owned statements of variable rewritten as a save writes them.
-QString regrouped(const ProjectStatements &index, const QString &variable)
-{
-    QString text;
-    for (const char *scope : kScopes) {
-        QStringList values;
-        bool assigned = false;
-        if (!index.values(variable, QLatin1String(scope), &values, &assigned) || values.isEmpty())
-            continue;
-        if (*scope)
-            text += QLatin1String(scope) + QLatin1Char(':');
-        text += variable + (assigned ? QLatin1String("\t= ") : QLatin1String("\t+= ")) +
-                values.join(QLatin1Char(' ')) + QLatin1String("\n\n");
-    }
-    return text;
+    return text.mid(st.begin, st.end - st.begin);
 }
 
 void checkIndex(const QString &text, const QString &key)
 {
     if (key.isEmpty() || key.contains(QLatin1Char(':')))
         return;
-    QStringList keys{key, QStringLiteral("FORMS"), QStringLiteral("INTERFACES"),
-                     QStringLiteral("CONFIG")};
+    QStringList keys{key, QStringLiteral("FORMS"), QStringLiteral("CONFIG")};
     keys.removeDuplicates();
     const ProjectStatements index(text, keys);
-    const QString kept = index.keptText(keys);
 
     QList<ProjectStatement> all;
     for (const QString &k : keys)
@@ -76,68 +53,81 @@ void checkIndex(const QString &text, const QString &key)
         return a.begin < b.begin;
     });
     qsizetype from = 0;
-    QString outside;
     for (const ProjectStatement &st : all) {
         if (st.begin < from || st.end <= st.begin || st.end > text.size())
             fail("ProjectStatements", QStringLiteral("span %1..%2").arg(st.begin).arg(st.end));
         if (st.begin > 0 && text.at(st.begin - 1) != QLatin1Char('\n'))
             fail("ProjectStatements", QStringLiteral("span at %1 starts no line").arg(st.begin));
-        outside += text.mid(from, st.begin - from);
-        for (const QString &comment : st.comments) {
-            if (!comment.startsWith(QLatin1Char('#')) || !kept.contains(comment))
-                fail("keptText", QStringLiteral("lost comment ") + comment);
+        for (qsizetype i = 0; i < st.words.size(); ++i)
+            if (st.balanced &&
+                text.mid(st.wordBegin.at(i), st.words.at(i).size()) != st.words.at(i))
+                fail("ProjectStatements", QStringLiteral("word %1 is not where it says").arg(i));
+        if (st.balanced) {
+            const TextEdit same = index.rewritten(st, QList<bool>(st.words.size(), true), {});
+            if (same.text != spanText(text, st))
+                fail("rewritten", QStringLiteral("keeping every word changed ") +
+                                      spanText(text, st) + QStringLiteral(" into ") + same.text);
         }
         from = st.end;
     }
-    outside += text.mid(from);
-    // Everything outside the spans is kept, in order.
-    qsizetype k = 0;
-    for (const QChar c : outside) {
-        while (k < kept.size() && kept.at(k) != c)
-            ++k;
-        if (k == kept.size())
-            fail("keptText", QStringLiteral("lost text outside the owned statements"));
-        ++k;
-    }
 
-    for (const char *scope : kScopes) {
-        const QString scoped = *scope ? QLatin1String(scope) + QLatin1Char(':') + key : key;
-        QStringList values;
-        index.values(key, QLatin1String(scope), &values);
-        if (parse_multiline_part(text, scoped) != values)
-            fail("parse_multiline_part", show(parse_multiline_part(text, scoped)) +
-                                             QStringLiteral(" instead of ") + show(values));
-        if (parse_multiline_parts(text, {scoped, QString()}).value(0) != values)
-            fail("parse_multiline_parts", scoped);
-    }
-
-    // A save: regrouped owned statements on top, the kept text after them
-    // without the line ends it starts with.
-    const auto withoutLeadingLineEnds = [](QString t) {
-        qsizetype lead = 0;
-        while (lead < t.size() && t.at(lead) == QLatin1Char('\n'))
-            ++lead;
-        return t.mid(lead);
-    };
-    QString saved;
-    for (const QString &k : keys)
-        saved += regrouped(index, k);
-    saved += withoutLeadingLineEnds(kept);
-    const ProjectStatements again(saved, keys);
-    for (const QString &k : keys) {
-        for (const char *scope : kScopes) {
-            QStringList before, after;
-            bool assignedBefore = false, assignedAfter = false;
-            index.values(k, QLatin1String(scope), &before, &assignedBefore);
-            again.values(k, QLatin1String(scope), &after, &assignedAfter);
-            if (before != after || (!before.isEmpty() && assignedBefore != assignedAfter))
-                fail("ProjectStatements", k + QLatin1Char(' ') + QLatin1String(scope) +
-                                              QStringLiteral(": saved file reads ") + show(after) +
-                                              QStringLiteral(" instead of ") + show(before));
+    // Edit the key: its first word out of each statement, one word added to
+    // the last statement that adds.
+    const QList<ProjectStatement> mine = index.owned(key);
+    QList<TextEdit> edits;
+    qsizetype target = -1;
+    for (qsizetype i = mine.size() - 1; i >= 0; --i)
+        if (mine.at(i).balanced && mine.at(i).scope.isEmpty() &&
+            (mine.at(i).op == ProjectStatement::Append ||
+             mine.at(i).op == ProjectStatement::Assign)) {
+            target = i;
+            break;
         }
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const ProjectStatement &st = mine.at(i);
+        if (!st.balanced)
+            continue;
+        QList<bool> keep(st.words.size(), true);
+        if (!keep.isEmpty() && i != target)
+            keep[0] = false;
+        edits.append(index.rewritten(
+            st, keep, i == target ? QStringList{QStringLiteral("fz.added")} : QStringList()));
     }
-    if (withoutLeadingLineEnds(again.keptText(keys)) != withoutLeadingLineEnds(kept))
-        fail("keptText", QStringLiteral("a second save keeps other text"));
+    const QString edited = editedText(text, edits);
+    const ProjectStatements again(edited, keys);
+    for (const QString &k : keys) {
+        if (k == key)
+            continue;
+        const QList<ProjectStatement> before = index.owned(k);
+        const QList<ProjectStatement> after = again.owned(k);
+        if (before.size() != after.size())
+            fail("editedText", k + QStringLiteral(": %1 statements instead of %2")
+                                       .arg(after.size())
+                                       .arg(before.size()));
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (spanText(text, before.at(i)) != spanText(edited, after.at(i)))
+                fail("editedText", k + QStringLiteral(": ") + spanText(edited, after.at(i)) +
+                                       QStringLiteral(" instead of ") +
+                                       spanText(text, before.at(i)));
+    }
+    // Outside the edited statements nothing moved.
+    qsizetype shift = 0;
+    qsizetype pos = 0;
+    for (const TextEdit &e : qAsConst(edits)) {
+        if (text.mid(pos, e.begin - pos) != edited.mid(pos + shift, e.begin - pos))
+            fail("editedText", QStringLiteral("text before %1 changed").arg(e.begin));
+        shift += e.text.size() - (e.end - e.begin);
+        pos = e.end;
+    }
+    if (text.mid(pos) != edited.mid(pos + shift))
+        fail("editedText", QStringLiteral("text after the last edit changed"));
+    if (target >= 0 && !again.owned(key).isEmpty()) {
+        bool found = false;
+        for (const ProjectStatement &st : again.owned(key))
+            found = found || st.values.contains(QStringLiteral("fz.added"));
+        if (!found)
+            fail("rewritten", QStringLiteral("the added word is not read back from ") + edited);
+    }
 }
 
 } // namespace

@@ -45,25 +45,40 @@ std::string read_command_text(const std::string &procRoot, pid_t pid)
     return command_text_from_buffer(line, n);
 }
 
-bool SearchPathScanner::feed(const char *data, std::size_t size)
+void SearchPathScanner::feed(const char *data, std::size_t size)
 {
-    while (size > 0 && !stopped_) {
+    while (size > 0) {
         const void *nul = std::memchr(data, '\0', size);
         const std::size_t take = nul ? std::size_t(static_cast<const char *>(nul) - data) : size;
-        if (length_ + take > kTextBufferSize - 1) {
+        noteEntryStart(data, take);
+        if (!stopped_ && length_ + take > kTextBufferSize - 1)
             stopped_ = true;
-            break;
+        if (!stopped_) {
+            std::memcpy(entry_ + length_, data, take);
+            length_ += take;
         }
-        std::memcpy(entry_ + length_, data, take);
-        length_ += take;
         if (!nul)
-            break;
-        examineEntry();
+            return;
+        if (!stopped_)
+            examineEntry();
         length_ = 0;
+        startSeen_ = 0;
+        startMatches_ = true;
         data += take + 1;
         size -= take + 1;
     }
-    return !stopped_;
+}
+
+void SearchPathScanner::noteEntryStart(const char *data, std::size_t size)
+{
+    const std::size_t prefix = sizeof kSearchPathEntry - 1;
+    if (!startMatches_ || startSeen_ == prefix)
+        return;
+    const std::size_t n = std::min(size, prefix - startSeen_);
+    startMatches_ = std::memcmp(data, kSearchPathEntry + startSeen_, n) == 0;
+    startSeen_ += n;
+    if (startMatches_ && startSeen_ == prefix)
+        ++searchPathEntries_;
 }
 
 void SearchPathScanner::examineEntry()
@@ -84,10 +99,12 @@ bool read_search_path(const std::string &procRoot, pid_t pid, std::string *searc
     SearchPathScanner scanner;
     char piece[4096];
     std::size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, file)) > 0 && scanner.feed(piece, n)) {
-    }
+    while ((n = std::fread(piece, 1, sizeof piece, file)) > 0)
+        scanner.feed(piece, n);
     std::fclose(file);
-    if (!scanner.hasSearchPath())
+    // The launcher's C library looks its programs up in the first entry, a
+    // shell it starts may take the last: only a lone entry is the one in use.
+    if (scanner.searchPathEntries() != 1 || !scanner.hasSearchPath())
         return false;
     *searchPath = scanner.searchPath();
     return true;

@@ -63,33 +63,43 @@ std::string command_text_from_buffer(const char *data, std::size_t size);
 std::string read_command_text(const std::string &procRoot, pid_t pid);
 
 // Finds the search path in the contents of an environ file, fed in pieces of
-// any size. Entries are NUL-terminated; the last "PATH=" entry wins. An entry
-// that fills the whole entry buffer without its NUL ends the scan: it and all
-// after it are ignored, so no input makes the scanner hold more than one
-// buffer. A last entry without its NUL is never examined.
+// any size. Entries are NUL-terminated. An entry that fills the whole entry
+// buffer without its NUL ends the examination: it and all after it are not
+// examined, so no input makes the scanner hold more than one buffer. A last
+// entry without its NUL is never examined. Every entry that begins with
+// "PATH=" is counted all the same, examined or not.
 class SearchPathScanner
 {
 public:
-    // Takes the next size bytes of the file. Returns false once the scan has
-    // stopped, after which further input is ignored.
-    bool feed(const char *data, std::size_t size);
+    // Takes the next size bytes of the file.
+    void feed(const char *data, std::size_t size);
 
+    // Entries that begin with "PATH=", wherever they stand in the file.
+    std::size_t searchPathEntries() const { return searchPathEntries_; }
     bool hasSearchPath() const { return hasSearchPath_; }
-    // The value after "PATH=" of the last such entry; empty when none.
+    // The value after "PATH=" of the last examined such entry; empty when
+    // none.
     const std::string &searchPath() const { return searchPath_; }
 
 private:
+    void noteEntryStart(const char *data, std::size_t size);
     void examineEntry();
 
     char entry_[kTextBufferSize];
     std::size_t length_ = 0;
+    // How much of the current entry has been seen, up to the length of
+    // "PATH=", and whether all of that matches it.
+    std::size_t startSeen_ = 0;
+    bool startMatches_ = true;
     bool stopped_ = false;
+    std::size_t searchPathEntries_ = 0;
     bool hasSearchPath_ = false;
     std::string searchPath_;
 };
 
 // Reads the search path of process pid into *searchPath. Returns false when
-// the environ file cannot be opened or holds no "PATH=" entry.
+// the environ file cannot be opened, or does not hold exactly one "PATH="
+// entry that could be examined.
 bool read_search_path(const std::string &procRoot, pid_t pid, std::string *searchPath);
 
 // Whether the first directory of searchPath is the install prefix itself:

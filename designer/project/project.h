@@ -110,8 +110,35 @@ public:
     // found none.
     QString projectFileError() const;
     // Saves the project; with onlyProjectFile false the connections, source
-    // files and forms first.
+    // files and forms first. An edit of the project file that the build tool
+    // would not read as the project has it is refused: nothing is written,
+    // the project stays modified, and the warning names the file, the line
+    // and the reason.
     void save(bool onlyProjectFile = false);
+
+    // A statement of the project file, as last loaded, that sets or changes
+    // a key of the model without the model managing it: inside a block or
+    // under a condition, "~=", or a value that reads other variables; or a
+    // call that may change any key (include(), load(), eval(), for()).
+    struct UnmanagedStatement
+    {
+        int line = 0;     // its first line, from 1
+        QString text;     // as written, without its last line end
+        QStringList keys; // the keys it touches; empty when it may change any
+        QString reason;   // why the model does not manage it
+    };
+    QList<UnmanagedStatement> unmanagedStatements() const;
+
+    // One key of the project file as the writer writes it; see project_writer.cpp.
+    struct FileSlot;
+    // Why an edit of the project file cannot be made soundly: the line of
+    // the file (0 for none) and the reason ("cannot add b.ui: FORMS is
+    // changed by -= on a later line").
+    struct EditRefusal
+    {
+        int line = 0;
+        QString reason;
+    };
 
     // --- File name, paths and temporary projects ---
 
@@ -135,6 +162,9 @@ public:
     void removeObject(QObject *o);
     void setObjects(const QObjectList &ol);
     QObjectList objects() const;
+    // The project's image collection, which it owns; the designer adds and
+    // removes images through it.
+    PixmapCollection *pixmapCollection() const { return pixmapCollection_; }
     FormFile *fakeFormFileFor(QObject *o) const;
     QObject *objectForFakeFormFile(FormFile *ff) const;
     QObject *objectForFakeForm(FormWindow *fw) const;
@@ -244,12 +274,26 @@ private:
     // The statement keys ("CONFIG", "win32:LIBS") the file assigned with "="
     // instead of appending to them.
     QSet<QString> assignedKeys_;
+    QList<UnmanagedStatement> unmanagedStatements_;
+    // SOURCES and HEADERS when the last parse() read them as settings, not as
+    // source files: the writer keeps writing them from the settings.
+    QSet<QString> listsNotRead_;
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);
     // The project's statement keywords: all of them, and the single-valued ones.
     QStringList ownedKeywords(LanguageInterface *iface) const;
     QStringList singleValuedKeywords() const;
+    // The keys the writer writes, with the project's values. *spellable is
+    // false when a name cannot be written so that it reads back as it is.
+    template <class File>
+    File *findBySamePath(const QList<File *> &files, const QString &filename, File *ignore) const;
+    void findUnmanagedStatements(const QString &contents, const ProjectStatements &index,
+                                 const QStringList &keys);
+    QList<FileSlot> fileSlots(LanguageInterface *iface, bool *spellable);
+    // The new text of the project file from old (null for a new file);
+    // false with *refusal when an edit cannot be made soundly.
+    bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);
 };
 
 #endif

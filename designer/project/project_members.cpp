@@ -69,7 +69,9 @@ bool Project::removeFormFile(FormFile *ff)
 
 FormFile *Project::findFormFile(const QString &filename, FormFile *ignore) const
 {
-    return findByFileName(formFiles_, filename, ignore);
+    if (FormFile *ff = findByFileName(formFiles_, filename, ignore))
+        return ff;
+    return findBySamePath(formFiles_, filename, ignore);
 }
 
 void Project::addSourceFile(SourceFile *sf)
@@ -96,7 +98,26 @@ bool Project::removeSourceFile(SourceFile *sf)
 
 SourceFile *Project::findSourceFile(const QString &filename, SourceFile *ignore) const
 {
-    return findByFileName(sourceFiles_, filename, ignore);
+    if (SourceFile *sf = findByFileName(sourceFiles_, filename, ignore))
+        return sf;
+    return findBySamePath(sourceFiles_, filename, ignore);
+}
+
+template <class File>
+File *Project::findBySamePath(const QList<File *> &files, const QString &filename,
+                              File *ignore) const
+{
+    // Two spellings of one path ("./ui/a.ui", "ui/a.ui") name one file;
+    // an empty name names none.
+    if (filename.isEmpty())
+        return nullptr;
+    Project *self = const_cast<Project *>(this); // makeAbsolute changes nothing
+    const QString wanted = self->makeAbsolute(filename);
+    for (File *file : files)
+        if (file != ignore && !file->fileName().isEmpty() &&
+            self->makeAbsolute(file->fileName()) == wanted)
+            return file;
+    return nullptr;
 }
 
 // Reads the code that belongs to an application object when its fake form

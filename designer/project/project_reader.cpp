@@ -13,16 +13,19 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
-// A single-valued keyword: its owned statements' words joined by blanks.
-// False when it has none.
-bool singleValue(const ProjectStatements &index, const QString &keyword, QString *value)
+// A single-valued keyword: its statements' words joined by blanks, as
+// spelled or (for a name) as read. False when it has none.
+bool singleValue(const ProjectStatements &index, const QString &keyword, QString *value,
+                 bool name = false)
 {
     QStringList values;
-    if (!index.values(keyword, QString(), &values))
+    if (!index.values(keyword, QString(), &values, nullptr, !name))
         return false;
     *value = values.join(QLatin1Char(' '));
     return true;
@@ -71,15 +74,55 @@ QStringList Project::ownedKeywords(LanguageInterface *iface) const
 
 namespace {
 
-// The index of contents for the project's keywords. Source lists may be
-// written after their scoped statements, so those never own a scoped "=".
-ProjectStatements indexFor(const QString &contents, const QStringList &keys,
-                           const QStringList &single)
+ProjectStatements indexFor(const QString &contents, const QStringList &keys)
 {
-    return ProjectStatements(contents, keys, single, memberListKeywords());
+    return ProjectStatements(contents, keys);
+}
+
+// The text of [begin, end) without its last line end.
+QString statementText(const QString &contents, qsizetype begin, qsizetype end)
+{
+    while (end > begin &&
+           (contents.at(end - 1) == QLatin1Char('\n') || contents.at(end - 1) == QLatin1Char('\r')))
+        --end;
+    return contents.mid(begin, end - begin);
 }
 
 } // namespace
+
+QList<Project::UnmanagedStatement> Project::unmanagedStatements() const
+{
+    return unmanagedStatements_;
+}
+
+void Project::findUnmanagedStatements(const QString &contents, const ProjectStatements &index,
+                                      const QStringList &keys)
+{
+    QList<std::pair<qsizetype, UnmanagedStatement>> found;
+    for (const OtherStatement &other : index.others())
+        found.append({other.begin,
+                      {other.line, statementText(contents, other.begin, other.end), other.variables,
+                       other.reason}});
+    for (const QString &key : keys) {
+        for (const ProjectStatement &st : index.owned(key)) {
+            QString reason;
+            if (st.op == ProjectStatement::Replace)
+                reason = QStringLiteral("changes its value with ~=");
+            else if (!st.literal)
+                reason = QStringLiteral("reads other variables");
+            else if (!st.balanced)
+                reason = QStringLiteral("its quotes or calls do not close on its line");
+            if (!reason.isEmpty())
+                found.append({st.begin,
+                              {st.line, statementText(contents, st.begin, st.end), {key}, reason}});
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    unmanagedStatements_.clear();
+    for (const auto &f : qAsConst(found))
+        unmanagedStatements_.append(f.second);
+}
 
 void Project::parse()
 {
@@ -90,12 +133,13 @@ void Project::parse()
 
     projectName_ = QFileInfo(fileName_).baseName();
     assignedKeys_.clear();
+    unmanagedStatements_.clear();
 
     // One pass finds every keyword the project reads; only when the file
     // names another language, whose plug-ins have keywords of their own,
     // is a second one needed for those.
     const QStringList firstKeys = ownedKeywords(MetaDataBase::languageInterface(language_));
-    const ProjectStatements firstIndex = indexFor(contents, firstKeys, singleValuedKeywords());
+    const ProjectStatements firstIndex = indexFor(contents, firstKeys);
     const ProjectStatements *index = &firstIndex;
     std::optional<ProjectStatements> laterIndex;
 
@@ -105,6 +149,17 @@ void Project::parse()
         isCpp_ = language_ == QLatin1String("C++");
     }
     LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    // The file lists the language's plug-in has no keyword for are no
+    // source files: they stay settings, whatever language comes later.
+    listsNotRead_.clear();
+    {
+        QStringList keys;
+        if (iface)
+            iface->sourceKeys(keys);
+        for (const QString &key : memberListKeywords())
+            if (!keys.contains(key))
+                listsNotRead_.insert(key);
+    }
     updateCustomSettings();
     {
         QStringList missing;
@@ -112,12 +167,14 @@ void Project::parse()
             if (!firstKeys.contains(key))
                 missing.append(key);
         if (!missing.isEmpty()) {
-            laterIndex.emplace(indexFor(contents, ownedKeywords(iface), singleValuedKeywords()));
+            laterIndex.emplace(indexFor(contents, ownedKeywords(iface)));
             index = &*laterIndex;
         }
     }
 
-    if (singleValue(*index, QStringLiteral("DBFILE"), &value))
+    findUnmanagedStatements(contents, *index, ownedKeywords(iface));
+
+    if (singleValue(*index, QStringLiteral("DBFILE"), &value, true))
         databaseDescription_ = value;
 
     // Forms: "__APPOBJ" names are the fake forms of application objects,

@@ -129,7 +129,7 @@ void Project::readPlatformSettings(const ProjectStatements &index, const QString
         QStringList values;
         bool assigned = false;
         const QString key = statementKey(scope, setting);
-        index.values(setting, scope == allScope ? QString() : scope, &values, &assigned);
+        index.values(setting, scope == allScope ? QString() : scope, &values, &assigned, true);
         if (assigned)
             assignedKeys_.insert(key);
         else
@@ -167,7 +167,7 @@ void Project::writePlatformSettings(QString &text, const QString &setting,
 
 void Project::removePlatformSettings(QString &contents, const QString &setting)
 {
-    contents = ProjectStatements(contents, {setting}, {}, {}, ProjectStatements::PositionsOnly)
+    contents = ProjectStatements(contents, {setting}, ProjectStatements::PositionsOnly)
                    .keptText({setting});
 }
 

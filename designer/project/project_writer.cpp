@@ -1,5 +1,7 @@
-// Project::save(): saving a project's files and rewriting its project file
-// around the hand-written statements of the old one.
+// Project::save(): saving a project's files and its project file. A file
+// that exists is edited where it stands: only the statements of a key whose
+// value changed are rewritten, and a key the file lacks is added to the
+// block the writer keeps at its top.
 #include "project.h"
 
 #include "formfile.h"
@@ -13,82 +15,582 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
 const QLatin1String nameSeparator(" \\\n\t");
 
 // A list statement: head, the names one per line, and an empty line.
-void appendList(QString &text, QLatin1String head, const QStringList &names)
+QString listStatement(const QString &head, const QStringList &names)
 {
-    text += head;
+    QString text = head;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (i > 0)
             text += nameSeparator;
         text += names.at(i);
     }
-    text += QLatin1String("\n\n");
+    return text + QLatin1String("\n\n");
 }
 
-// The kept part: the old text without the statements the generated part
-// writes anew, and without the line ends it starts with.
-QString keptPart(const QString &old, const QStringList &keys, const QStringList &single)
+// The words of a value as the file would spell them.
+QStringList wordsOf(const QString &value)
 {
-    QString kept =
-        ProjectStatements(old, keys, single, memberListKeywords(), ProjectStatements::PositionsOnly)
-            .keptText(keys);
-    qsizetype lead = 0;
-    while (lead < kept.size() && kept.at(lead) == QLatin1Char('\n'))
-        ++lead;
-    kept.remove(0, lead);
-    return kept;
+    const ProjectStatements index(QStringLiteral("V = ") + value, {QStringLiteral("V")});
+    QStringList words;
+    index.values(QStringLiteral("V"), QString(), &words, nullptr, true);
+    return words;
 }
 
-// One statement per keyword of the plug-in, keywords in ascending order,
-// the files of each in list order, named relative to the project.
-void appendSourceFiles(QString &text, Project &project, const QList<SourceFile *> &files,
-                       const QHash<const SourceFile *, QString> &keys, LanguageInterface *iface)
+const QLatin1String unspellable("a name holds a character the file cannot hold");
+
+const char buildDirectories[] = "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
+                                "  OBJECTS_DIR = .obj\n}\n\n";
+
+} // namespace
+
+// One key of the project file as the model holds it.
+struct Project::FileSlot
 {
-    QMap<QString, QStringList> byKey;
-    for (SourceFile *sf : files) {
-        const QString name = sf->fileName();
-        // A file stays under the keyword it was read from, whatever its
-        // extension; only new ones are placed by it.
-        QString key = keys.value(sf);
-        if (key.isEmpty())
-            key = iface->sourceKeyOf(QFileInfo(name).completeSuffix());
-        byKey[key].append(project.makeRelative(name));
+    QStringList variables; // the statements it reads: FORMS and INTERFACES for the forms
+    QString scope;         // "" or a platform scope
+    bool single = false;   // one value, written with "="
+    // Its values are names: read without quotes, compared as paths, and
+    // spelled for the file when written.
+    bool names = false;
+    QStringList wanted; // its values, as names or as spelled
+    QString fresh;      // the statement for a file without the key, with "\n" line ends
+    int rank = 0;       // its place in the block the writer writes
+};
+
+QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spellable)
+{
+    *spellable = true;
+    QList<FileSlot> fileKeys;
+    const auto add = [&](FileSlot slot) { fileKeys.append(std::move(slot)); };
+    const auto spell = [&](const QStringList &names) {
+        QStringList out;
+        for (const QString &name : names) {
+            QString spelled;
+            if (!spelledWord(name, &spelled)) {
+                *spellable = false;
+                spelled = name;
+            }
+            out.append(spelled);
+        }
+        return out;
+    };
+
+    add({{QStringLiteral("TEMPLATE")},
+         QString(),
+         true,
+         false,
+         {templateName_},
+         QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n'),
+         0});
+    add({{QStringLiteral("LANGUAGE")},
+         QString(),
+         true,
+         false,
+         {language_},
+         QLatin1String("LANGUAGE\t= ") + language_ + QLatin1String("\n\n"),
+         1});
+
+    int rank = 10;
+    const QStringList memberKeys = memberListKeywords();
+    QStringList sourceKeys;
+    if (iface)
+        iface->sourceKeys(sourceKeys);
+    for (const ScopedSetting &setting : scopedSettings()) {
+        const QMap<QString, QString> &map = this->*setting.values;
+        for (const QString &scope : platformScopes()) {
+            ++rank;
+            // With a language plug-in the unscoped file lists are its
+            // source files, and a list it has no keyword for is not the
+            // model's to write.
+            const bool fileList = scope == allScope && memberKeys.contains(setting.keyword);
+            if (fileList && iface && !listsNotRead_.contains(setting.keyword))
+                continue;
+            QString value = map.value(scope);
+            // Files added since under a keyword read as a setting join it.
+            if (fileList && iface)
+                for (SourceFile *sf : qAsConst(sourceFiles_))
+                    if (sourceFileKeys_.value(sf) == setting.keyword) {
+                        QString spelled;
+                        if (!spelledWord(makeRelative(sf->fileName()), &spelled))
+                            *spellable = false;
+                        value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
+                    }
+            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString key = statementKey(scope, setting.keyword);
+            FileSlot slot{{setting.keyword},
+                          scope == allScope ? QString() : scope,
+                          false,
+                          false,
+                          wordsOf(value),
+                          QString(),
+                          rank};
+            if (!value.isEmpty())
+                slot.fresh =
+                    key +
+                    (assignedKeys_.contains(key) ? QLatin1String("\t= ") : QLatin1String("\t+= ")) +
+                    value + QLatin1String("\n\n");
+            add(slot);
+        }
     }
-    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
-        text += it.key();
-        appendList(text, QLatin1String("\t+= "), it.value());
+
+    rank = 100;
+    if (iface) {
+        QMap<QString, QStringList> byKey;
+        for (const QString &key : qAsConst(sourceKeys))
+            byKey[key];
+        for (SourceFile *sf : qAsConst(sourceFiles_)) {
+            const QString name = sf->fileName();
+            // A file stays under the keyword it was read from, whatever its
+            // extension; only new ones are placed by it.
+            QString key = sourceFileKeys_.value(sf);
+            if (key.isEmpty())
+                key = iface->sourceKeyOf(QFileInfo(name).completeSuffix());
+            byKey[key].append(makeRelative(name));
+        }
+        for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+            if (listsNotRead_.contains(it.key()))
+                continue;
+            FileSlot slot{{it.key()}, QString(), false, true, it.value(), QString(), ++rank};
+            if (!it.value().isEmpty())
+                slot.fresh = listStatement(it.key() + QLatin1String("\t+= "), spell(it.value()));
+            add(slot);
+        }
     }
-}
 
-void appendForms(QString &text, const QList<FormFile *> &forms)
-{
-    QStringList names;
-    names.reserve(forms.size());
-    for (FormFile *ff : forms)
-        names.append(ff->fileName());
-    appendList(text, QLatin1String("FORMS\t= "), names);
-}
+    QStringList forms;
+    for (FormFile *ff : qAsConst(formFiles_))
+        forms.append(ff->fileName());
+    FileSlot formSlot{{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")},
+                      QString(),
+                      false,
+                      true,
+                      forms,
+                      QString(),
+                      200};
+    if (!forms.isEmpty())
+        formSlot.fresh = listStatement(QStringLiteral("FORMS\t= "), spell(forms));
+    add(formSlot);
 
-void appendImages(QString &text, Project &project, const PixmapCollection &images,
-                  const QHash<QString, QString> &namesAsRead)
-{
-    const QList<PixmapCollection::Pixmap> pixmaps = images.pixmaps();
-    QStringList names;
-    names.reserve(pixmaps.size());
+    QStringList images;
     // An image the file named is written as it named it: made relative
     // again, a name outside the project's directory would turn into a path
     // of this machine.
-    for (const PixmapCollection::Pixmap &p : pixmaps)
-        names.append(namesAsRead.value(p.absname, project.makeRelative(p.absname)));
-    appendList(text, QLatin1String("IMAGES\t= "), names);
+    for (const PixmapCollection::Pixmap &p : pixmapCollection_->pixmaps())
+        images.append(imageNames_.value(p.absname, makeRelative(p.absname)));
+    FileSlot imageSlot{{QStringLiteral("IMAGES")}, QString(), false, true, images, QString(), 201};
+    if (!images.isEmpty())
+        imageSlot.fresh = listStatement(QStringLiteral("IMAGES\t= "), spell(images));
+    add(imageSlot);
+
+    FileSlot db{{QStringLiteral("DBFILE")}, QString(), true, true, {}, QString(), 202};
+    if (!databaseDescription_.isEmpty()) {
+        db.wanted = QStringList{databaseDescription_};
+        db.fresh = QLatin1String("DBFILE\t= ") + spell(db.wanted).first() + QLatin1Char('\n');
+    }
+    add(db);
+
+    rank = 300;
+    for (const QString &key : qAsConst(customSettingKeys_)) {
+        const QString value = customSettings_.value(key);
+        FileSlot slot{{key}, QString(), true, false, {}, QString(), ++rank};
+        if (!value.isEmpty()) {
+            slot.wanted = QStringList{value};
+            slot.fresh = key + QLatin1String("\t= ") + value + QLatin1Char('\n');
+        }
+        add(slot);
+    }
+    return fileKeys;
+}
+
+namespace {
+
+// What one save does to the text of the project file.
+class FileEdit
+{
+public:
+    FileEdit(const QString &text, const QStringList &variables,
+             std::function<QString(const QString &)> pathKey)
+        : text_(text), index_(text, variables), pathKey_(std::move(pathKey))
+    {
+    }
+
+    // Adds the edits of slot; false when it cannot be done soundly, with
+    // refusal() saying why.
+    bool edit(const Project::FileSlot &slot);
+    const Project::EditRefusal &refusal() const { return refusal_; }
+    // The text with the edits made, the new keys in the writer's block.
+    QString result() const;
+
+private:
+    // Where a new key goes in a file the writer laid out: before the first
+    // statement of a key the writer writes after it, else after the last
+    // one it writes before it, with the empty line that follows.
+    qsizetype placeInBlock(const Project::FileSlot &slot) const;
+    QString keyOf(const Project::FileSlot &slot, const QString &value) const
+    {
+        return slot.names ? pathKey_(value) : value;
+    }
+    QList<ProjectStatement> statementsOf(const Project::FileSlot &slot) const;
+    // Why an added value would not reach the build when added after position
+    // from to slot's statements, naming the line; empty when it would.
+    QString laterChange(const Project::FileSlot &slot, qsizetype from, const QSet<QString> &added,
+                        int *line) const;
+    bool refuse(int line, const QString &what)
+    {
+        refusal_ = {line, what};
+        return false;
+    }
+    bool editList(const Project::FileSlot &slot);
+    bool editSingle(const Project::FileSlot &slot);
+
+    const QString &text_;
+    ProjectStatements index_;
+    Project::EditRefusal refusal_;
+    std::function<QString(const QString &)> pathKey_;
+    QList<TextEdit> edits_;
+    QList<const Project::FileSlot *> fresh_;
+    struct Ranked
+    {
+        qsizetype begin;
+        qsizetype end;
+        int rank;
+    };
+    QList<Ranked> ranked_; // every statement of a slot, in the order of the text
+
+public:
+    void rank(const Project::FileSlot &slot)
+    {
+        for (const ProjectStatement &st : statementsOf(slot))
+            ranked_.append({st.begin, st.end, slot.rank});
+    }
+    void sortRanks()
+    {
+        std::sort(ranked_.begin(), ranked_.end(),
+                  [](const Ranked &a, const Ranked &b) { return a.begin < b.begin; });
+    }
+};
+
+qsizetype FileEdit::placeInBlock(const Project::FileSlot &slot) const
+{
+    for (const Ranked &r : ranked_)
+        if (r.rank > slot.rank)
+            return r.begin;
+    for (qsizetype i = ranked_.size() - 1; i >= 0; --i) {
+        if (ranked_.at(i).rank < slot.rank) {
+            qsizetype at = ranked_.at(i).end;
+            if (at < text_.size() && text_.at(at) == QLatin1Char('\n'))
+                ++at;
+            else if (text_.mid(at, 2) == QLatin1String("\r\n"))
+                at += 2;
+            return at;
+        }
+    }
+    return 0;
+}
+
+QList<ProjectStatement> FileEdit::statementsOf(const Project::FileSlot &slot) const
+{
+    QList<ProjectStatement> all;
+    for (const QString &v : slot.variables)
+        for (const ProjectStatement &st : index_.owned(v))
+            if (st.scope == slot.scope)
+                all.append(st);
+    std::sort(all.begin(), all.end(), [](const ProjectStatement &a, const ProjectStatement &b) {
+        return a.begin < b.begin;
+    });
+    return all;
+}
+
+QString opName(ProjectStatement::Operator op)
+{
+    switch (op) {
+    case ProjectStatement::Assign:
+        return QStringLiteral("=");
+    case ProjectStatement::Append:
+        return QStringLiteral("+=");
+    case ProjectStatement::Remove:
+        return QStringLiteral("-=");
+    case ProjectStatement::Unique:
+        return QStringLiteral("*=");
+    case ProjectStatement::Replace:
+        return QStringLiteral("~=");
+    }
+    return QString();
+}
+
+QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from,
+                              const QSet<QString> &added, int *line) const
+{
+    // A "-=" changes nothing added unless it names it, or may name anything.
+    const auto takesAway = [&](const QStringList &values, bool literal) {
+        if (!literal)
+            return true;
+        for (const QString &v : values)
+            if (added.contains(keyOf(slot, v)))
+                return true;
+        return false;
+    };
+    for (const QString &v : slot.variables) {
+        for (const ProjectStatement &st : index_.owned(v)) {
+            if (st.begin < from)
+                continue;
+            const bool sameScope = st.scope == slot.scope;
+            const bool changes =
+                st.op == ProjectStatement::Replace ||
+                (st.op == ProjectStatement::Remove &&
+                 (slot.single || takesAway(st.values, st.literal))) ||
+                (st.op == ProjectStatement::Assign && (!sameScope || slot.single)) ||
+                (slot.single && sameScope);
+            if (changes) {
+                *line = st.line;
+                const QString key = st.scope.isEmpty() ? v : st.scope + QLatin1Char(':') + v;
+                return QStringLiteral("%1 is changed by %2 on a later line")
+                    .arg(key, opName(st.op));
+            }
+        }
+        for (const OtherStatement &other : index_.others()) {
+            if (other.begin < from || !other.variables.contains(v))
+                continue;
+            const bool harmless =
+                !slot.single &&
+                (other.appendsOnly ||
+                 (other.removesOnly && !takesAway(other.removed, other.removesLiteral)));
+            if (!harmless) {
+                *line = other.line;
+                return QStringLiteral("%1 is set %2 on a later line").arg(v, other.reason);
+            }
+        }
+    }
+    return QString();
+}
+
+bool FileEdit::editList(const Project::FileSlot &slot)
+{
+    const QList<ProjectStatement> sts = statementsOf(slot);
+    QStringList read;
+    for (const QString &v : slot.variables) {
+        QStringList values;
+        index_.values(v, slot.scope, &values, nullptr, !slot.names);
+        read += values;
+    }
+    QSet<QString> readKeys, wantedKeys;
+    for (const QString &r : qAsConst(read))
+        readKeys.insert(keyOf(slot, r));
+    for (const QString &w : slot.wanted)
+        wantedKeys.insert(keyOf(slot, w));
+    if (readKeys == wantedKeys)
+        return true;
+
+    QStringList added; // as spelled
+    QSet<QString> addedKeys;
+    QString firstAdded;
+    for (const QString &w : slot.wanted) {
+        const QString key = keyOf(slot, w);
+        if (readKeys.contains(key) || addedKeys.contains(key))
+            continue;
+        addedKeys.insert(key);
+        QString spelled = w;
+        if (slot.names && !spelledWord(w, &spelled))
+            spelled = w;
+        if (firstAdded.isEmpty())
+            firstAdded = w;
+        added.append(spelled);
+    }
+
+    // The statement the new values go to: the last one qmake reads that adds.
+    qsizetype target = -1;
+    for (qsizetype i = sts.size() - 1; i >= 0 && !added.isEmpty(); --i)
+        if (sts.at(i).op != ProjectStatement::Remove && sts.at(i).op != ProjectStatement::Replace) {
+            target = i;
+            break;
+        }
+    if (!added.isEmpty()) {
+        const qsizetype from = target >= 0 ? sts.at(target).end : 0;
+        int line = 0;
+        const QString why = laterChange(slot, from, addedKeys, &line);
+        if (!why.isEmpty())
+            return refuse(line, QStringLiteral("cannot add %1: %2").arg(firstAdded, why));
+        if (target >= 0 && !sts.at(target).balanced)
+            return refuse(sts.at(target).line,
+                          QStringLiteral("cannot add %1: the quotes or calls of this statement "
+                                         "do not close on its line")
+                              .arg(firstAdded));
+    }
+
+    for (qsizetype i = 0; i < sts.size(); ++i) {
+        const ProjectStatement &st = sts.at(i);
+        QList<bool> keep;
+        bool changed = false;
+        if (st.op != ProjectStatement::Remove && st.op != ProjectStatement::Replace) {
+            for (const QString &v : slot.names ? st.values : st.words) {
+                const bool stays = wantedKeys.contains(keyOf(slot, v));
+                keep.append(stays);
+                changed = changed || !stays;
+            }
+        }
+        if (!changed && i != target)
+            continue;
+        if (!st.balanced)
+            return refuse(st.line, QStringLiteral("cannot change %1: the quotes or calls of this "
+                                                  "statement do not close on its line")
+                                       .arg(st.variable));
+        edits_.append(index_.rewritten(st, keep, i == target ? added : QStringList()));
+    }
+    if (!added.isEmpty() && target < 0)
+        fresh_.append(&slot);
+    return true;
+}
+
+bool FileEdit::editSingle(const Project::FileSlot &slot)
+{
+    const QList<ProjectStatement> sts = statementsOf(slot);
+    const QString &variable = slot.variables.first();
+    QStringList read;
+    index_.values(variable, slot.scope, &read, nullptr, !slot.names);
+    const QString value = slot.wanted.value(0);
+    if (sts.isEmpty()) {
+        if (slot.fresh.isEmpty())
+            return true;
+        // The two lines every save writes: as written they say what the
+        // build tool assumes anyway.
+        if (variable == QLatin1String("LANGUAGE") ||
+            (variable == QLatin1String("TEMPLATE") && value == QLatin1String("app"))) {
+            fresh_.append(&slot);
+            return true;
+        }
+        int line = 0;
+        const QString why = laterChange(slot, 0, {}, &line);
+        if (!why.isEmpty())
+            return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
+        fresh_.append(&slot);
+        return true;
+    }
+    if (read.join(QLatin1Char(' ')) == value)
+        return true;
+    if (slot.wanted.isEmpty() && slot.fresh.isEmpty()) {
+        for (const ProjectStatement &st : sts)
+            edits_.append(index_.rewritten(st, QList<bool>(st.words.size(), false), {}));
+        return true;
+    }
+    // The last statement sets it; one that adds to it is made to assign,
+    // so that the earlier ones no longer count.
+    const qsizetype target = sts.size() - 1;
+    const ProjectStatement::Operator op = sts.at(target).op;
+    if (op == ProjectStatement::Remove || op == ProjectStatement::Replace)
+        return refuse(
+            sts.at(target).line,
+            QStringLiteral("cannot set %1: it is changed by %2 here").arg(variable, opName(op)));
+    int line = 0;
+    const QString why = laterChange(slot, sts.at(target).end, {}, &line);
+    if (!why.isEmpty())
+        return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
+    if (!sts.at(target).balanced)
+        return refuse(sts.at(target).line,
+                      QStringLiteral("cannot set %1: the quotes or calls of this statement do "
+                                     "not close on its line")
+                          .arg(variable));
+    QString spelled = value;
+    if (slot.names && !spelledWord(value, &spelled))
+        spelled = value;
+    edits_.append(index_.withValue(sts.at(target), spelled, true));
+    return true;
+}
+
+bool FileEdit::edit(const Project::FileSlot &slot)
+{
+    return slot.single ? editSingle(slot) : editList(slot);
+}
+
+QString FileEdit::result() const
+{
+    QList<TextEdit> edits = edits_;
+    QList<const Project::FileSlot *> fresh = fresh_;
+    std::stable_sort(
+        fresh.begin(), fresh.end(),
+        [](const Project::FileSlot *a, const Project::FileSlot *b) { return a->rank < b->rank; });
+    const QString lineEnd = index_.lineEnd();
+    const auto inFileLineEnds = [&](QString t) {
+        if (lineEnd != QLatin1String("\n"))
+            t.replace(QLatin1Char('\n'), lineEnd);
+        return t;
+    };
+    // A file the writer laid out gets each new key in its place in the
+    // block; any other file gets them together at its top.
+    const bool writerLaidOut = text_.startsWith(QLatin1String("TEMPLATE\t= "));
+    QString top;
+    for (const Project::FileSlot *slot : qAsConst(fresh)) {
+        if (!writerLaidOut) {
+            top += slot->fresh;
+            continue;
+        }
+        edits.append({placeInBlock(*slot), placeInBlock(*slot), inFileLineEnds(slot->fresh)});
+    }
+    if (!top.isEmpty()) {
+        // The line ends the old text starts with would part the block from it.
+        qsizetype lead = 0;
+        while (lead < text_.size() && text_.at(lead) == QLatin1Char('\n'))
+            ++lead;
+        edits.append({0, lead, inFileLineEnds(top)});
+    }
+    return editedText(text_, edits);
 }
 
 } // namespace
+
+bool Project::projectFileText(const QString *old, QString *text, EditRefusal *refusal)
+{
+    LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    bool spellable = true;
+    const QList<FileSlot> fileKeys = fileSlots(iface, &spellable);
+    if (!old) {
+        // A new file: the whole block, the build directories after the settings.
+        text->clear();
+        bool buildBlock = false;
+        for (const FileSlot &slot : fileKeys) {
+            if (slot.rank >= 100 && !buildBlock) {
+                *text += QLatin1String(buildDirectories);
+                buildBlock = true;
+            }
+            *text += slot.fresh;
+        }
+        if (!buildBlock)
+            *text += QLatin1String(buildDirectories);
+        if (!spellable) {
+            *refusal = {0, unspellable};
+            return false;
+        }
+        return true;
+    }
+    QStringList variables;
+    for (const FileSlot &slot : fileKeys)
+        variables += slot.variables;
+    variables.removeDuplicates();
+    FileEdit edit(*old, variables, [this](const QString &name) { return makeAbsolute(name); });
+    for (const FileSlot &slot : fileKeys)
+        edit.rank(slot);
+    edit.sortRanks();
+    for (const FileSlot &slot : fileKeys) {
+        if (!edit.edit(slot)) {
+            *refusal = edit.refusal();
+            return false;
+        }
+    }
+    if (!spellable) {
+        *refusal = {0, unspellable};
+        return false;
+    }
+    *text = edit.result();
+    return true;
+}
 
 void Project::save(bool onlyProjectFile)
 {
@@ -129,39 +631,18 @@ void Project::save(bool onlyProjectFile)
         return;
     }
 
-    // --- The kept part: the old text without the statements regenerated below.
-    QString kept;
-    const bool oldFileRead = readProjectFileText(fileName_, &kept);
-    if (oldFileRead)
-        kept = keptPart(kept, ownedKeywords(iface), singleValuedKeywords());
-
-    // --- The generated part.
+    QString old;
+    const bool oldFileRead = readProjectFileText(fileName_, &old);
     QString text;
-    text += QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n');
-    text += QLatin1String("LANGUAGE\t= ") + language_ + QLatin1Char('\n');
-    text += QLatin1Char('\n');
-    for (const ScopedSetting &setting : scopedSettings())
-        writePlatformSettings(text, setting.keyword, this->*setting.values);
-    // Later saves keep this block in the kept part, wherever it was moved.
-    if (!oldFileRead)
-        text += QLatin1String("unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
-                              "  OBJECTS_DIR = .obj\n}\n\n");
-    if (iface && !sourceFiles_.isEmpty())
-        appendSourceFiles(text, *this, sourceFiles_, sourceFileKeys_, iface);
-    if (!formFiles_.isEmpty())
-        appendForms(text, formFiles_);
-    if (!pixmapCollection_->isEmpty())
-        appendImages(text, *this, *pixmapCollection_, imageNames_);
-    if (!databaseDescription_.isEmpty())
-        text += QLatin1String("DBFILE\t= ") + databaseDescription_ + QLatin1Char('\n');
-    for (const QString &key : qAsConst(customSettingKeys_)) {
-        const QString value = customSettings_.value(key);
-        if (!value.isEmpty())
-            text += key + QLatin1String("\t= ") + value + QLatin1Char('\n');
+    EditRefusal refusal;
+    if (!projectFileText(oldFileRead ? &old : nullptr, &text, &refusal)) {
+        const QString where = refusal.line > 0
+                                  ? fileName_ + QLatin1Char(':') + QString::number(refusal.line)
+                                  : fileName_;
+        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
+                             where + QStringLiteral(": ") + refusal.reason, QMessageBox::Ok);
+        return;
     }
-
-    if (oldFileRead)
-        text += kept;
     if (!writeProjectFileText(fileName_, text)) {
         QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
                              QStringLiteral("Couldn't write project file ") + fileName_,

@@ -1,8 +1,8 @@
 // Scanning of project-file statements. The project never builds a syntax
 // tree of its file: it keeps the whole text in one string, and one pass over
 // it finds every statement the way the build tool reads it (lines, joiners,
-// comments, braces, scopes, operators) and keeps those of the asked-for
-// variables. Cutting them out is one more pass that copies the rest.
+// comments, braces, scopes, operators, quotes). Each line is looked at once,
+// each character of it a bounded number of times, whatever it holds.
 #include "statements.h"
 
 #include <QSet>
@@ -19,7 +19,13 @@ bool isBlank(QChar c)
 
 bool isNameChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
+}
+
+bool isPlatformScope(QStringView word)
+{
+    return word == QLatin1String("win32") || word == QLatin1String("unix") ||
+           word == QLatin1String("mac");
 }
 
 // One line of the text, without its line end.
@@ -74,6 +80,14 @@ bool onlyBlanks(const QString &text, qsizetype from, qsizetype to)
     return lastNonBlank(text, from, to) < 0;
 }
 
+// Where a piece of a logical line's content stands in the text.
+struct Segment
+{
+    qsizetype contentBegin = 0;
+    qsizetype textBegin = 0;
+    qsizetype size = 0;
+};
+
 // A logical line: a line and the lines its trailing backslashes join to it.
 // Lines holding only a comment inside it are passed over, as the build tool
 // does; an empty or blank line ends it.
@@ -83,10 +97,39 @@ struct LogicalLine
     // text for a single line, else into joined.
     QStringView content;
     QString joined;
+    QList<Segment> segments; // for joined lines only
     qsizetype begin = 0;
     qsizetype end = 0;
     QStringList comments;
     QString lineEnd;
+};
+
+// Positions in the text of content offsets of one logical line, asked in
+// increasing order: each look-up goes on from the segment of the last one.
+class TextPositions
+{
+public:
+    explicit TextPositions(const LogicalLine &line) : line_(line) {}
+
+    // The position of content offset i, or -1 for a joiner.
+    qsizetype at(qsizetype i)
+    {
+        if (line_.segments.isEmpty())
+            return line_.begin + i;
+        while (segment_ < line_.segments.size()) {
+            const Segment &s = line_.segments.at(segment_);
+            if (i < s.contentBegin)
+                return -1;
+            if (i < s.contentBegin + s.size)
+                return s.textBegin + (i - s.contentBegin);
+            ++segment_;
+        }
+        return -1;
+    }
+
+private:
+    const LogicalLine &line_;
+    qsizetype segment_ = 0;
 };
 
 LogicalLine readLogicalLine(const QString &text, qsizetype pos)
@@ -107,6 +150,7 @@ LogicalLine readLogicalLine(const QString &text, qsizetype pos)
         } else {
             if (joining)
                 logical.joined += QLatin1Char(' ');
+            logical.segments.append({logical.joined.size(), line.begin, content.size()});
             logical.joined += content;
             joining = true;
         }
@@ -150,7 +194,7 @@ LogicalLine readLogicalLine(const QString &text, qsizetype pos)
 QStringView nameAt(QStringView s, qsizetype i)
 {
     qsizetype j = i;
-    while (j < s.size() && isNameChar(s.at(j)))
+    while (j < s.size() && (isNameChar(s.at(j)) && (j > i || s.at(j) != QLatin1Char('.'))))
         ++j;
     return s.mid(i, j - i);
 }
@@ -194,364 +238,384 @@ bool operatorAt(QStringView s, qsizetype i, ProjectStatement::Operator *op, qsiz
     return true;
 }
 
-bool isPlatformScope(QStringView word)
+// The characters an escape makes ordinary.
+bool isEscapable(QChar c)
 {
-    return word == QLatin1String("win32") || word == QLatin1String("unix") ||
-           word == QLatin1String("mac");
+    return c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\'') ||
+           c == QLatin1Char('$');
 }
 
-// The words of an assignment's value, split at blanks outside quotes and
-// parentheses. *balanced tells whether the values can be written back on
-// one line: every quote and parenthesis closes (one that does not would take
-// in the values written after it) and no value ends in a backslash or '\r'.
-qsizetype splitValues(QStringView s, qsizetype from, bool *balanced, QStringList *values)
+// One word of a value, as offsets into the content.
+struct Word
 {
-    qsizetype count = 0;
-    bool unsafeEnd = false;
-    qsizetype begin = -1;
-    bool quoted = false;
-    int parens = 0;
-    const auto endWord = [&](qsizetype end) {
-        ++count;
-        // Written last on a line, a value ending in a backslash would join
-        // the next line to it, and one ending in '\r' would lose it to the
-        // line end.
-        const QChar last = s.at(end - 1);
-        if (last == QLatin1Char('\\') || last == QLatin1Char('\r'))
-            unsafeEnd = true;
-        if (values)
-            values->append(s.mid(begin, end - begin).toString());
-    };
-    const char16_t *const chars = s.utf16();
-    const qsizetype size = s.size();
-    for (qsizetype i = from; i < size; ++i) {
-        const char16_t c = chars[i];
-        if (quoted) {
-            if (c == u'"')
-                quoted = false;
-            continue;
-        }
-        if (c == u'"')
-            quoted = true;
-        else if (c == u'(')
-            ++parens;
-        else if (c == u')' && parens > 0)
-            --parens;
-        if ((c == u' ' || c == u'\t') && parens == 0) {
-            if (begin >= 0)
-                endWord(i);
-            begin = -1;
-        } else if (begin < 0) {
-            begin = i;
-        }
-        // Inside a word outside quotes and parentheses only these change
-        // anything: the rest of the word is passed over at once.
-        if (begin >= 0 && !quoted && parens == 0) {
-            while (i + 1 < size) {
-                const char16_t next = chars[i + 1];
-                if (next == u' ' || next == u'\t' || next == u'"' || next == u'(')
-                    break;
-                ++i;
-            }
-        }
-    }
-    if (begin >= 0)
-        endWord(s.size());
-    *balanced = !quoted && parens == 0 && !unsafeEnd;
-    return count;
-}
-
-// What a line says about braces and names: the depth after it, and whether
-// it tests a condition other than a platform scope (which may depend on
-// CONFIG). onWord(word, reference) sees every name: a reference is a name in
-// a condition, or in a value after "$$" or inside parentheses. onAssign sees
-// the variable of each assignment. Inside quotes, parentheses and "$${...}"
-// braces are text; after an assignment operator an opening brace is text and
-// a closing one ends the block.
-struct LineScan
-{
-    qsizetype depth = 0;
-    bool depthChanged = false;
-    bool configCondition = false;
-    // It includes another file, which may set any variable.
-    bool includes = false;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QString value; // as read
 };
 
-// The characters that mean something in a value outside quotes and
-// parentheses.
-bool changesValueState(char16_t c)
+// The words of a value from offset from up to the end of the content or a
+// '}' that closes the block the line is in (*closedAt, else -1).
+struct ValueScan
 {
-    // One lookup per character: the rest of a value is passed over at once.
-    static constexpr auto special = [] {
-        std::array<bool, 128> table{};
-        table['"'] = table['$'] = table['('] = table['}'] = true;
-        return table;
-    }();
-    return c < special.size() && special[c];
-}
+    QList<Word> words;
+    bool balanced = true;
+    bool literal = true;
+    qsizetype closedAt = -1;
+};
 
-template <class OnWord, class OnAssign>
-LineScan scanLine(QStringView s, qsizetype depth, qsizetype valueFrom, OnWord onWord,
-                  OnAssign onAssign)
+ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
 {
-    LineScan scan;
-    bool value = false;
-    bool quoted = false;
-    int parens = 0;
-    QStringView lastWord;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (i >= valueFrom && valueFrom >= 0 && !value && i == valueFrom)
-            value = true;
-        const bool dollars =
-            i >= 2 && s.at(i - 1) == QLatin1Char('$') && s.at(i - 2) == QLatin1Char('$');
-        // Outside quotes and parentheses a value's words are no references
-        // unless "$$" precedes them, and only the characters below change
-        // the state: the rest of a long list is passed over at once.
-        if (value && !quoted && parens == 0 && !dollars) {
-            const char16_t *const chars = s.utf16();
-            const qsizetype size = s.size();
-            while (i < size && !changesValueState(chars[i]))
-                ++i;
-            if (i == size)
-                break;
-        }
+    ValueScan scan;
+    QChar quote;    // the open quote, or null
+    int calls = 0;  // open parentheses of "$$f(" calls
+    int braces = 0; // open braces of "${", "$${" and the like
+    qsizetype begin = -1;
+    QString value;
+    const auto endWord = [&](qsizetype end) {
+        if (begin < 0)
+            return;
+        if (keepWords)
+            scan.words.append({begin, end, value});
+        begin = -1;
+        value.clear();
+    };
+    const qsizetype size = s.size();
+    for (qsizetype i = from; i < size; ++i) {
         const QChar c = s.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"'))
-                quoted = false;
+        if (quote.isNull() && calls == 0 && isBlank(c)) {
+            endWord(i);
             continue;
         }
-        if (isNameChar(c)) {
-            const QStringView word = nameAt(s, i);
-            onWord(word, !value || dollars || parens > 0);
-            if (!value && parens == 0) {
-                lastWord = word;
-                const qsizetype after = skipBlanks(s, i + word.size());
-                const bool condition = after < s.size() && (s.at(after) == QLatin1Char(':') ||
-                                                            s.at(after) == QLatin1Char('{') ||
-                                                            s.at(after) == QLatin1Char('|'));
-                const bool negated = i > 0 && s.at(i - 1) == QLatin1Char('!');
-                if ((condition || negated) && !isPlatformScope(word) &&
-                    word != QLatin1String("else"))
-                    scan.configCondition = true;
-                if (after < s.size() && s.at(after) == QLatin1Char('(') &&
-                    (word == QLatin1String("include") || word == QLatin1String("load")))
-                    scan.includes = true;
-            }
-            i += word.size() - 1;
+        if (quote.isNull() && calls == 0 && braces == 0 && c == QLatin1Char('}')) {
+            endWord(i);
+            scan.closedAt = i;
+            break;
+        }
+        if (begin < 0)
+            begin = i;
+        if (c == QLatin1Char('\\') && i + 1 < size && isEscapable(s.at(i + 1))) {
+            value += s.at(i + 1);
+            ++i;
             continue;
         }
-        switch (c.unicode()) {
-        case '"':
-            quoted = true;
-            break;
-        case '$':
-            if (i + 2 < s.size() && s.at(i + 1) == QLatin1Char('$') &&
-                s.at(i + 2) == QLatin1Char('{')) {
-                const qsizetype close = s.indexOf(QLatin1Char('}'), i + 3);
-                if (close > 0) {
-                    for (qsizetype w = i + 3; w < close; ++w)
-                        if (isNameChar(s.at(w))) {
-                            const QStringView word = nameAt(s, w);
-                            onWord(word, true);
-                            w += word.size() - 1;
-                        }
-                    i = close;
-                }
-            }
-            break;
-        case '(':
-            ++parens;
-            break;
-        case ')':
-            if (parens > 0)
-                --parens;
-            break;
-        case '{':
-            if (parens == 0 && !value) {
-                ++depth;
-                scan.depthChanged = true;
-            }
-            break;
-        case '}':
-            if (parens == 0) {
-                --depth;
-                scan.depthChanged = true;
-                value = false;
-                lastWord = QStringView();
-            }
-            break;
-        case '=':
-            if (parens == 0 && !value) {
-                value = true;
-                if (!lastWord.isEmpty())
-                    onAssign(lastWord);
-            }
-            break;
-        default:
-            break;
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                value += c;
+            if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$'))
+                scan.literal = false;
+            continue;
         }
+        if (calls == 0 && (c == QLatin1Char('"') || c == QLatin1Char('\''))) {
+            quote = c;
+            continue;
+        }
+        value += c;
+        if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$')) {
+            scan.literal = false;
+            value += s.at(i + 1);
+            ++i;
+            // A call's arguments are one word with the call, blanks and all.
+            qsizetype j = i + 1;
+            while (j < size && isNameChar(s.at(j)))
+                ++j;
+            if (j < size && s.at(j) == QLatin1Char('(')) {
+                value += s.mid(i + 1, j - i - 1);
+                value += s.at(j);
+                ++calls;
+                i = j;
+            }
+            continue;
+        }
+        if (calls > 0) {
+            if (c == QLatin1Char('('))
+                ++calls;
+            else if (c == QLatin1Char(')'))
+                --calls;
+            continue;
+        }
+        if (c == QLatin1Char('{'))
+            ++braces;
+        else if (c == QLatin1Char('}'))
+            --braces;
     }
-    scan.depth = depth;
+    if (scan.closedAt < 0)
+        endWord(size);
+    scan.balanced = quote.isNull() && calls == 0 && braces == 0;
     return scan;
 }
 
-// The group a variable's ownership is decided in.
-QString groupOf(const QString &variable)
+// What the part of a line before its assignment says, and where that
+// assignment's value starts.
+struct LineFacts
 {
-    if (variable == QLatin1String("INTERFACES"))
-        return QStringLiteral("FORMS");
-    return variable;
-}
-
-int scopeRank(const QString &scope)
-{
-    if (scope.isEmpty())
-        return 0;
-    if (scope == QLatin1String("win32"))
-        return 1;
-    if (scope == QLatin1String("unix"))
-        return 2;
-    return 3;
-}
-
-// What one variable has owned so far.
-struct Ownership
-{
-    int maxRank = -1;
-    bool seen[4] = {false, false, false, false};
+    qsizetype depth = 0;
+    bool depthChanged = false;
+    // A condition other than a platform scope guards something on the line.
+    bool condition = false;
+    // A call of include(), load(), eval() or for(): it may change any variable.
+    bool mayChangeAny = false;
+    struct Assignment
+    {
+        QString variable;
+        ProjectStatement::Operator op;
+        qsizetype valueFrom;
+    };
+    QList<Assignment> assignments;
 };
+
+bool changesAny(QStringView word)
+{
+    return word == QLatin1String("include") || word == QLatin1String("load") ||
+           word == QLatin1String("eval") || word == QLatin1String("for");
+}
+
+// The offset past the parenthesis that closes the one at open, quotes
+// respected; the end of s when none does.
+qsizetype pastCall(QStringView s, qsizetype open)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < s.size()) {
+            ++i;
+            continue;
+        }
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return i + 1;
+    }
+    return s.size();
+}
+
+// One pass over a logical line: its conditions, blocks and assignments.
+LineFacts scanLine(QStringView s, qsizetype depth)
+{
+    LineFacts facts;
+    QStringView lastWord;
+    bool conditionWord = false; // a word before the current one tests a condition
+    qsizetype i = 0;
+    const qsizetype size = s.size();
+    while (i < size) {
+        const QChar c = s.at(i);
+        if (isBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (isNameChar(c) && c != QLatin1Char('.')) {
+            const QStringView word = nameAt(s, i);
+            const qsizetype after = skipBlanks(s, i + word.size());
+            if (after < size && s.at(after) == QLatin1Char('(')) {
+                if (changesAny(word))
+                    facts.mayChangeAny = true;
+                else
+                    conditionWord = true;
+                lastWord = QStringView();
+                i = pastCall(s, after);
+                continue;
+            }
+            if (!lastWord.isEmpty() && !isPlatformScope(lastWord) &&
+                lastWord != QLatin1String("else"))
+                conditionWord = true;
+            lastWord = word;
+            i += word.size();
+            continue;
+        }
+        ProjectStatement::Operator op;
+        qsizetype length = 0;
+        if (operatorAt(s, i, &op, &length)) {
+            const qsizetype valueFrom = i + length;
+            if (!lastWord.isEmpty()) {
+                facts.assignments.append({lastWord.toString(), op, valueFrom});
+                if (conditionWord)
+                    facts.condition = true;
+            }
+            const ValueScan value = scanValue(s, valueFrom, false);
+            if (value.closedAt < 0)
+                break;
+            --depth;
+            facts.depthChanged = true;
+            i = value.closedAt + 1;
+            lastWord = QStringView();
+            conditionWord = false;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '{':
+            ++depth;
+            facts.depthChanged = true;
+            if (conditionWord || (!lastWord.isEmpty() && !isPlatformScope(lastWord) &&
+                                  lastWord != QLatin1String("else")))
+                facts.condition = true;
+            lastWord = QStringView();
+            conditionWord = false;
+            break;
+        case '}':
+            --depth;
+            facts.depthChanged = true;
+            lastWord = QStringView();
+            conditionWord = false;
+            break;
+        case ':':
+        case '|':
+            if (!lastWord.isEmpty() && !isPlatformScope(lastWord))
+                conditionWord = true;
+            lastWord = QStringView();
+            break;
+        case '!':
+            conditionWord = true;
+            break;
+        case '"':
+        case '\'': {
+            const qsizetype close = s.indexOf(c, i + 1);
+            conditionWord = true;
+            i = close < 0 ? size : close;
+            break;
+        }
+        default:
+            conditionWord = true;
+            lastWord = QStringView();
+            break;
+        }
+        ++i;
+    }
+    facts.depth = depth;
+    return facts;
+}
+
+int lineNumberAt(const QString &text, qsizetype pos, qsizetype *countedTo, int *counted)
+{
+    const QChar *chars = text.constData();
+    for (qsizetype i = *countedTo; i < pos; ++i)
+        if (chars[i] == QLatin1Char('\n'))
+            ++*counted;
+    *countedTo = pos;
+    return *counted + 1;
+}
+
+bool isAppend(ProjectStatement::Operator op)
+{
+    return op == ProjectStatement::Append || op == ProjectStatement::Unique;
+}
 
 } // namespace
 
 ProjectStatements::ProjectStatements(const QString &text, const QStringList &variables,
-                                     const QStringList &singleValued,
-                                     const QStringList &scopedAppendOnly, Contents contents)
+                                     Contents contents)
     : text_(text)
 {
-    QHash<QString, Ownership> ownership; // by variable
-    QSet<QString> stopped;               // groups that own nothing more
-    QSet<QString> groups;
-    // The variables of a group are all followed, whichever were asked for:
-    // what one owns depends on the others.
-    QStringList followed = variables;
-    if (variables.contains(QStringLiteral("FORMS")) ||
-        variables.contains(QStringLiteral("INTERFACES")))
-        followed += {QStringLiteral("FORMS"), QStringLiteral("INTERFACES")};
-    for (const QString &v : qAsConst(followed)) {
+    QSet<QString> wanted;
+    for (const QString &v : variables) {
         if (v.isEmpty())
             continue;
+        wanted.insert(v);
         owned_.insert(v, {});
-        ownership.insert(v, Ownership());
-        groups.insert(groupOf(v));
     }
-    const QSet<QString> single(singleValued.cbegin(), singleValued.cend());
-    const QSet<QString> appendOnly(scopedAppendOnly.cbegin(), scopedAppendOnly.cend());
-    const bool watchConfig = groups.contains(QStringLiteral("CONFIG"));
-    QSet<QString> assigned; // every variable some line assigned so far
-
     qsizetype depth = 0;
     qsizetype pos = 0;
+    qsizetype countedTo = 0;
+    int counted = 0;
     while (pos < text.size()) {
         const LogicalLine line = readLogicalLine(text, pos);
         pos = line.end;
         const QStringView s = line.content;
+        const qsizetype depthBefore = depth;
+        const LineFacts facts = scanLine(s, depth);
+        depth = facts.depth;
 
-        // A candidate statement: [scope ':'] variable operator values.
-        ProjectStatement st;
-        qsizetype valueFrom = -1;
-        if (depth == 0) {
+        // A statement of its own: [platform ':'] variable operator values,
+        // outside every block, and closing none.
+        bool statement = false;
+        if (depthBefore == 0 && !facts.depthChanged && !facts.condition && !facts.mayChangeAny &&
+            facts.assignments.size() == 1 && wanted.contains(facts.assignments.first().variable)) {
             const qsizetype i = skipBlanks(s, 0);
-            QStringView first = nameAt(s, i);
+            const QStringView first = nameAt(s, i);
             qsizetype k = skipBlanks(s, i + first.size());
-            QStringView variable = first;
             QStringView scope;
-            if (!first.isEmpty() && k < s.size() && s.at(k) == QLatin1Char(':') &&
-                isPlatformScope(first)) {
+            QStringView variable = first;
+            if (k < s.size() && s.at(k) == QLatin1Char(':') && isPlatformScope(first)) {
                 scope = first;
                 const qsizetype v = skipBlanks(s, k + 1);
                 variable = nameAt(s, v);
                 k = skipBlanks(s, v + variable.size());
             }
+            ProjectStatement::Operator op;
             qsizetype opLength = 0;
-            if (!variable.isEmpty() && operatorAt(s, k, &st.op, &opLength)) {
+            if (variable == facts.assignments.first().variable &&
+                operatorAt(s, k, &op, &opLength)) {
+                statement = true;
+                TextPositions positions(line);
+                ProjectStatement st;
                 st.scope = scope.toString();
                 st.variable = variable.toString();
-                st.keyword = line.begin + i;
-                valueFrom = k + opLength;
+                st.op = op;
+                st.keyword = positions.at(i);
+                st.valueFrom = positions.at(k + opLength - 1) + 1;
+                st.begin = line.begin;
+                st.end = line.end;
+                st.line = lineNumberAt(text, line.begin, &countedTo, &counted);
+                st.comments = line.comments;
+                st.lineEnd = line.lineEnd;
+                const ValueScan value = scanValue(s, k + opLength, contents == WithValues);
+                st.balanced = value.balanced;
+                st.literal = value.literal;
+                for (const Word &w : value.words) {
+                    const qsizetype b = positions.at(w.begin);
+                    const qsizetype e = positions.at(w.end - 1);
+                    // A word that a joiner splits cannot be edited where it stands.
+                    if (b < 0 || e < 0 || e - b != w.end - 1 - w.begin)
+                        st.balanced = false;
+                    st.values.append(w.value);
+                    st.words.append(s.mid(w.begin, w.end - w.begin).toString());
+                    st.wordBegin.append(b);
+                }
+                owned_[st.variable].append(st);
             }
         }
-
-        QSet<QString> touched;
-        // Whether the values read a variable that an earlier line assigned:
-        // moved to the top, they would read it before that line.
-        bool readsAssigned = false;
-        QStringList assignedHere;
-        const LineScan scan = scanLine(
-            s, depth, valueFrom,
-            [&](QStringView word, bool reference) {
-                if (!reference)
-                    return;
-                const QString name = word.toString();
-                if (ownership.contains(name) || groups.contains(name))
-                    touched.insert(groupOf(name));
-                if (valueFrom >= 0 && word.data() >= s.data() + valueFrom &&
-                    (assigned.contains(name) || groupOf(name) == groupOf(st.variable)))
-                    readsAssigned = true;
-            },
-            [&](QStringView word) { assignedHere.append(word.toString()); });
-        depth = scan.depth;
-        for (const QString &name : qAsConst(assignedHere))
-            assigned.insert(name);
-
-        bool own = false;
-        if (valueFrom >= 0 && !scan.depthChanged) {
-            auto it = ownership.find(st.variable);
-            const QString group = groupOf(st.variable);
-            if (it != ownership.end() && !stopped.contains(group)) {
-                Ownership &o = *it;
-                const int rank = scopeRank(st.scope);
-                const bool representable =
-                    (st.op == ProjectStatement::Assign || st.op == ProjectStatement::Append) &&
-                    // File lists are written unscoped after their scoped
-                    // statements: only their order differs then.
-                    (rank >= o.maxRank ||
-                     (appendOnly.contains(st.variable) && st.op == ProjectStatement::Append)) &&
-                    !(o.seen[rank] && st.op == ProjectStatement::Assign) &&
-                    (!single.contains(st.variable) ||
-                     (rank == 0 && st.op == ProjectStatement::Assign)) &&
-                    !(rank > 0 && st.op == ProjectStatement::Assign &&
-                      appendOnly.contains(st.variable));
-                touched.remove(group);
-                bool balanced = false;
-                const qsizetype count = splitValues(s, valueFrom, &balanced,
-                                                    contents == WithValues ? &st.values : nullptr);
-                // An empty list is never written back, so owning one would
-                // bring the next statement of its scope to the top on the
-                // next save; single-valued keywords are always written.
-                const bool writable = balanced && (count > 0 || single.contains(st.variable));
-                if (representable && writable && !readsAssigned) {
-                    own = true;
-                    o.maxRank = std::max(o.maxRank, rank);
-                    o.seen[rank] = true;
-                    st.begin = line.begin;
-                    st.end = line.end;
-                    st.comments = line.comments;
-                    st.lineEnd = line.lineEnd;
-                    owned_[st.variable].append(st);
-                } else {
-                    touched.insert(group);
+        if (statement)
+            continue;
+        OtherStatement other;
+        if (facts.mayChangeAny) {
+            other.reason = QStringLiteral("may change any variable");
+        } else {
+            bool appendsOnly = true;
+            bool removesOnly = true;
+            for (const LineFacts::Assignment &a : facts.assignments) {
+                if (!wanted.contains(a.variable))
+                    continue;
+                if (!other.variables.contains(a.variable))
+                    other.variables.append(a.variable);
+                appendsOnly = appendsOnly && isAppend(a.op);
+                removesOnly = removesOnly && a.op == ProjectStatement::Remove;
+                if (a.op == ProjectStatement::Remove) {
+                    const ValueScan value = scanValue(s, a.valueFrom, true);
+                    other.removesLiteral = other.removesLiteral && value.literal;
+                    for (const Word &w : value.words)
+                        other.removed.append(w.value);
                 }
             }
+            if (other.variables.isEmpty())
+                continue;
+            other.appendsOnly = appendsOnly;
+            other.removesOnly = removesOnly;
+            other.reason = depthBefore > 0 || facts.depthChanged
+                               ? QStringLiteral("inside a block")
+                               : QStringLiteral("under a condition");
         }
-        if (!own) {
-            for (const QString &g : qAsConst(touched))
-                stopped.insert(g);
-            if (watchConfig && scan.configCondition)
-                stopped.insert(QStringLiteral("CONFIG"));
-            if (scan.includes)
-                stopped = groups;
-        }
+        other.begin = line.begin;
+        other.end = line.end;
+        other.line = lineNumberAt(text, line.begin, &countedTo, &counted);
+        others_.append(other);
     }
 }
 
@@ -561,7 +625,7 @@ QList<ProjectStatement> ProjectStatements::owned(const QString &variable) const
 }
 
 bool ProjectStatements::values(const QString &variable, const QString &scope, QStringList *values,
-                               bool *assigned) const
+                               bool *assigned, bool raw) const
 {
     bool found = false;
     values->clear();
@@ -573,46 +637,340 @@ bool ProjectStatements::values(const QString &variable, const QString &scope, QS
             continue;
         if (!found && assigned)
             *assigned = st.op == ProjectStatement::Assign;
-        // The first list is shared, not copied name by name.
-        if (!found)
-            *values = st.values;
-        else
-            *values += st.values;
         found = true;
+        const QStringList &words = raw ? st.words : st.values;
+        switch (st.op) {
+        case ProjectStatement::Assign:
+            *values = words;
+            break;
+        case ProjectStatement::Append:
+            *values += words;
+            break;
+        case ProjectStatement::Unique:
+            for (const QString &w : words)
+                if (!values->contains(w))
+                    values->append(w);
+            break;
+        case ProjectStatement::Remove:
+            for (const QString &w : words)
+                values->removeAll(w);
+            break;
+        case ProjectStatement::Replace:
+            break;
+        }
     }
     return found;
 }
 
 QString ProjectStatements::keptText(const QStringList &variables) const
 {
-    QList<const ProjectStatement *> cuts;
+    QList<TextEdit> cuts;
     for (const QString &v : variables) {
         const auto it = owned_.constFind(v);
         if (it == owned_.constEnd())
             continue;
-        for (const ProjectStatement &st : *it)
-            cuts.append(&st);
+        for (const ProjectStatement &st : *it) {
+            TextEdit cut{st.begin, st.end, QString()};
+            const QString lineEnd = st.lineEnd.endsWith(QLatin1Char('\n'))
+                                        ? st.lineEnd
+                                        : st.lineEnd + QLatin1Char('\n');
+            for (const QString &comment : st.comments)
+                cut.text += comment + lineEnd;
+            cuts.append(cut);
+        }
     }
-    const auto byPosition = [](const ProjectStatement *a, const ProjectStatement *b) {
-        return a->begin < b->begin;
-    };
-    if (!std::is_sorted(cuts.cbegin(), cuts.cend(), byPosition))
-        std::sort(cuts.begin(), cuts.end(), byPosition);
+    return editedText(text_, cuts);
+}
+
+QString ProjectStatements::lineEnd() const
+{
+    const qsizetype newline = text_.indexOf(QLatin1Char('\n'));
+    if (newline > 0 && text_.at(newline - 1) == QLatin1Char('\r'))
+        return QStringLiteral("\r\n");
+    return QStringLiteral("\n");
+}
+
+namespace {
+
+// The physical lines of a statement: where each starts, where its content
+// (before a joiner or comment) ends, and whether a joiner ends it.
+struct PhysicalLine
+{
+    qsizetype begin = 0;
+    qsizetype contentEnd = 0; // before the joiner and the blanks before it
+    qsizetype textEnd = 0;    // before the line end
+    qsizetype next = 0;
+    bool joined = false;
+    bool commentOnly = false;
+};
+
+QList<PhysicalLine> physicalLines(const QString &text, const ProjectStatement &st)
+{
+    QList<PhysicalLine> lines;
+    for (qsizetype p = st.begin; p < st.end;) {
+        const Line l = readLine(text, p);
+        PhysicalLine pl;
+        pl.begin = l.begin;
+        pl.textEnd = l.textEnd;
+        pl.next = l.next;
+        const qsizetype last = lastNonBlank(text, l.begin, l.contentEnd);
+        pl.joined = last >= 0 && text.at(last) == QLatin1Char('\\');
+        pl.commentOnly = last < 0 && l.contentEnd < l.textEnd;
+        qsizetype end = pl.joined ? last : l.contentEnd;
+        while (end > l.begin && isBlank(text.at(end - 1)))
+            --end;
+        pl.contentEnd = end;
+        lines.append(pl);
+        p = l.next;
+    }
+    return lines;
+}
+
+// The statement laid out as the writer lays lists out: the keyword, a tab,
+// the operator and a blank, and one word per line after a tab.
+bool writerLayout(const QString &text, const ProjectStatement &st)
+{
+    const qsizetype head =
+        st.keyword + (st.scope.isEmpty() ? 0 : st.scope.size() + 1) + st.variable.size();
+    if (st.keyword != st.begin || head >= text.size() || text.at(head) != QLatin1Char('\t') ||
+        !st.comments.isEmpty() || st.words.isEmpty())
+        return false;
+    QString expected = text.mid(st.begin, st.valueFrom - st.begin) + QLatin1Char(' ');
+    for (qsizetype i = 0; i < st.words.size(); ++i) {
+        if (i > 0)
+            expected += QLatin1String(" \\") + st.lineEnd + QLatin1Char('\t');
+        expected += st.words.at(i);
+    }
+    expected += st.lineEnd;
+    return QStringView(text).mid(st.begin, st.end - st.begin) == expected;
+}
+
+QString commentLines(const ProjectStatement &st)
+{
     QString kept;
-    kept.reserve(text_.size());
-    qsizetype from = 0;
-    for (const ProjectStatement *st : qAsConst(cuts)) {
-        if (st->begin < from)
-            continue; // the same statement asked for twice
-        kept += QStringView(text_).mid(from, st->begin - from);
-        const QString lineEnd =
-            st->lineEnd.endsWith(QLatin1Char('\n')) ? st->lineEnd : st->lineEnd + QLatin1Char('\n');
-        for (const QString &comment : st->comments)
-            kept += comment + lineEnd;
-        from = st->end;
-    }
-    kept += QStringView(text_).mid(from);
+    const QString lineEnd =
+        st.lineEnd.endsWith(QLatin1Char('\n')) ? st.lineEnd : st.lineEnd + QLatin1Char('\n');
+    for (const QString &comment : st.comments)
+        kept += comment + lineEnd;
     return kept;
+}
+
+} // namespace
+
+TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bool> &keep,
+                                      const QStringList &added) const
+{
+    const QString &text = text_;
+    QStringList kept;
+    for (qsizetype i = 0; i < st.words.size(); ++i)
+        if (keep.value(i, true))
+            kept.append(st.words.at(i));
+    if (kept.size() == st.words.size() && added.isEmpty())
+        return {st.begin, st.end, text.mid(st.begin, st.end - st.begin)};
+    if (kept.isEmpty() && added.isEmpty())
+        return {st.begin, st.end, commentLines(st)};
+
+    if (writerLayout(text, st)) {
+        QString out = text.mid(st.begin, st.valueFrom - st.begin) + QLatin1Char(' ');
+        const QStringList all = kept + added;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (i > 0)
+                out += QLatin1String(" \\") + st.lineEnd + QLatin1Char('\t');
+            out += all.at(i);
+        }
+        return {st.begin, st.end, out + st.lineEnd};
+    }
+
+    // Line by line: removed words go with the blanks before them, and a
+    // continuation line left without words goes whole.
+    const QList<PhysicalLine> lines = physicalLines(text, st);
+    struct Part
+    {
+        QString text;
+        qsizetype keptEnd = -1; // past its last kept word, or -1
+        qsizetype tail = 0;     // where the text after its content begins
+        bool joined = false;
+        QString indent;
+        bool droppedAfter = false; // a continuation line after it went
+    };
+    QList<Part> parts;
+    qsizetype word = 0;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const PhysicalLine &pl = lines.at(n);
+        Part part;
+        part.joined = pl.joined;
+        qsizetype from = pl.begin;
+        qsizetype wordsHere = 0;
+        while (word < st.words.size() && st.wordBegin.at(word) < pl.next) {
+            const qsizetype b = st.wordBegin.at(word);
+            const qsizetype e = b + st.words.at(word).size();
+            ++wordsHere;
+            if (keep.value(word, true)) {
+                part.text += QStringView(text).mid(from, e - from);
+                part.keptEnd = part.text.size();
+            } else {
+                qsizetype cut = b;
+                while (cut > from && isBlank(text.at(cut - 1)))
+                    --cut;
+                part.text += QStringView(text).mid(from, cut - from);
+            }
+            from = e;
+            ++word;
+        }
+        const bool hasComment =
+            pl.textEnd > pl.contentEnd && QStringView(text)
+                                              .mid(pl.contentEnd, pl.textEnd - pl.contentEnd)
+                                              .contains(QLatin1Char('#'));
+        if (n > 0 && wordsHere > 0 && part.keptEnd < 0 && !hasComment) {
+            for (Part &before : parts)
+                before.droppedAfter = true;
+            continue; // a continuation line left empty
+        }
+        if (from < pl.contentEnd) {
+            part.text += QStringView(text).mid(from, pl.contentEnd - from);
+            from = pl.contentEnd;
+        }
+        part.tail = part.text.size();
+        part.text += QStringView(text).mid(from, pl.next - from);
+        for (qsizetype p = pl.begin; p < pl.textEnd && isBlank(text.at(p)); ++p)
+            part.indent += text.at(p);
+        parts.append(part);
+    }
+    // The last part with words: what follows it must not be joined to it.
+    qsizetype last = 0;
+    for (qsizetype n = 0; n < parts.size(); ++n)
+        if (parts.at(n).keptEnd >= 0)
+            last = n;
+    Part &tail = parts[last];
+    if (tail.joined && tail.droppedAfter) {
+        const qsizetype slash = tail.text.indexOf(QLatin1Char('\\'), tail.tail);
+        if (slash >= 0)
+            tail.text.remove(tail.tail, slash + 1 - tail.tail);
+        tail.joined = false;
+    }
+    if (!added.isEmpty()) {
+        QString insertion;
+        for (const QString &w : added) {
+            if (last > 0)
+                insertion += QLatin1String(" \\") + st.lineEnd + tail.indent + w;
+            else
+                insertion += QLatin1Char(' ') + w;
+        }
+        if (tail.keptEnd >= 0) {
+            tail.text.insert(tail.keptEnd, insertion);
+        } else {
+            // Right after the operator, in place of the blanks there.
+            const qsizetype opEnd = st.valueFrom - st.begin;
+            qsizetype at = opEnd;
+            while (at < tail.tail && isBlank(tail.text.at(at)))
+                ++at;
+            tail.text.replace(opEnd, at - opEnd, insertion);
+        }
+    }
+    QString result;
+    for (const Part &part : qAsConst(parts))
+        result += part.text;
+    return {st.begin, st.end, result};
+}
+
+TextEdit ProjectStatements::withValue(const ProjectStatement &st, const QString &value,
+                                      bool assign) const
+{
+    const QString &text = text_;
+    const QList<PhysicalLine> lines = physicalLines(text, st);
+    if (assign && st.op != ProjectStatement::Assign) {
+        // The operator's first character goes, its '=' stays.
+        QString out = text.mid(st.begin, st.valueFrom - 2 - st.begin) + QLatin1String("= ") + value;
+        for (const QString &comment : st.comments)
+            out += QLatin1Char(' ') + comment;
+        return {st.begin, st.end, out + st.lineEnd};
+    }
+    if (lines.size() == 1) {
+        const qsizetype b = st.words.isEmpty() ? st.valueFrom : st.wordBegin.first();
+        const qsizetype e = st.words.isEmpty() ? lines.first().contentEnd
+                                               : st.wordBegin.last() + st.words.last().size();
+        QString replacement = value;
+        if (st.words.isEmpty()) {
+            qsizetype at = st.valueFrom;
+            while (at < text.size() && isBlank(text.at(at)))
+                ++at;
+            return {st.valueFrom, std::max(at, e), QLatin1Char(' ') + value};
+        }
+        return {b, e, replacement};
+    }
+    QString out = text.mid(st.begin, st.valueFrom - st.begin) + QLatin1Char(' ') + value;
+    for (const QString &comment : st.comments)
+        out += QLatin1Char(' ') + comment;
+    return {st.begin, st.end, out + st.lineEnd};
+}
+
+QString editedText(const QString &text, QList<TextEdit> edits)
+{
+    // An insertion goes before a change that starts where it stands.
+    const auto byPosition = [](const TextEdit &a, const TextEdit &b) {
+        return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
+    };
+    if (!std::is_sorted(edits.cbegin(), edits.cend(), byPosition))
+        std::stable_sort(edits.begin(), edits.end(), byPosition);
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (const TextEdit &e : qAsConst(edits)) {
+        if (e.begin < from)
+            continue; // the same edit asked for twice
+        out += QStringView(text).mid(from, e.begin - from);
+        out += e.text;
+        from = std::max(e.begin, e.end);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QString unquotedWord(QStringView word)
+{
+    const ValueScan scan = scanValue(word, 0, true);
+    QString out;
+    for (const Word &w : scan.words) {
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        out += w.value;
+    }
+    return out;
+}
+
+bool spelledWord(const QString &name, QString *spelled)
+{
+    if (name.isEmpty())
+        return false;
+    bool quote = false;
+    QString out;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
+            return false;
+        // A backslash last on a line would join the next one to it, so
+        // names holding one are quoted.
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('\\'))
+            quote = true;
+        else if (c == QLatin1Char(' ') || c == QLatin1Char('{') || c == QLatin1Char('}') ||
+                 c == QLatin1Char('(') || c == QLatin1Char(')'))
+            quote = true;
+        out += c;
+    }
+    *spelled = quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
+    return true;
+}
+
+bool holdsAsWritten(const QString &value)
+{
+    for (const QChar c : value)
+        if (c == QLatin1Char('#') || c.unicode() < 0x20)
+            return false;
+    if (value.endsWith(QLatin1Char('\\')))
+        return false;
+    const ValueScan scan = scanValue(value, 0, false);
+    return scan.balanced && scan.closedAt < 0;
 }
 
 namespace {
@@ -636,13 +994,13 @@ QStringList parse_multiline_part(const QString &contents, const QString &key, in
         return QStringList();
     const ProjectStatements index(contents, {variable});
     QStringList values;
-    for (const ProjectStatement &st : index.owned(variable)) {
-        if (st.scope != scope)
-            continue;
-        if (start && *start < 0)
-            *start = int(st.keyword);
-        values += st.values;
-    }
+    index.values(variable, scope, &values);
+    if (start)
+        for (const ProjectStatement &st : index.owned(variable))
+            if (st.scope == scope) {
+                *start = int(st.keyword);
+                break;
+            }
     return values;
 }
 

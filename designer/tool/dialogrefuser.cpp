@@ -32,7 +32,9 @@ bool DialogRefuser::eventFilter(QObject *watched, QEvent *event)
 
 void DialogRefuser::refuse(QDialog *dialog)
 {
-    const QString message = dialogMessage(dialog);
+    QString message = dialogMessage(dialog);
+    if (!aliasFrom.isEmpty())
+        message.replace(aliasFrom, aliasTo);
     said.append(message);
     fprintf(stderr, "formproject: %s\n", message.toLocal8Bit().constData());
     fflush(stderr);

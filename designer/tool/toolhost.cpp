@@ -4,10 +4,14 @@
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "project.h"
+#include "projectfiletext.h"
 #include "projectview.h"
+#include "unifieddiff.h"
 #include "unownedmembers.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 ToolHost::ToolHost(const QString &lang, const QStringList &customKeys)
     : language(lang), settings(customKeys), mainWindow(std::make_unique<MainWindow>(false))
@@ -53,6 +57,9 @@ QString ToolHost::projectFileName(const QString &file)
 
 bool ToolHost::lock(const QString &file)
 {
+    // A dry run changes nothing, so it keeps no one else waiting.
+    if (isDryRun())
+        return true;
     const QString name = projectFileName(file);
     projectLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
     // A run that died leaves a lock its process no longer holds; QLockFile
@@ -127,6 +134,8 @@ Project *ToolHost::openNew(const QString &file)
 
 bool ToolHost::save()
 {
+    if (isDryRun())
+        return previewSave();
     const int refusedBefore = refuser.refusedCount();
     project->setModified(true);
     project->save(false);
@@ -148,4 +157,49 @@ bool ToolHost::save()
 bool ToolHost::connectionsSaved() const
 {
     return project->lastConnectionsSave() != Project::ConnectionsSave::Failed;
+}
+
+bool ToolHost::previewSave()
+{
+    const QString real = project->fileName();
+    QString before;
+    QString why;
+    const bool existed = readProjectFileText(real, &before, &why);
+    if (!existed && !why.isEmpty()) {
+        printError(real + QStringLiteral(": cannot read the project file: ") + why);
+        return false;
+    }
+    // Beside the file, so that the project's relative names mean the same.
+    QTemporaryFile scratch(QFileInfo(real).absolutePath() +
+                           QStringLiteral("/.formproject-dry-run-XXXXXX.pro"));
+    if (!scratch.open()) {
+        printError(real + QStringLiteral(": cannot preview the change: ") + scratch.errorString());
+        return false;
+    }
+    QFile original(real);
+    if (existed && (!original.open(QIODevice::ReadOnly) || scratch.write(original.readAll()) < 0 ||
+                    !scratch.flush())) {
+        printError(real + QStringLiteral(": cannot preview the change: ") + scratch.errorString());
+        return false;
+    }
+    scratch.close();
+    // A new project's writer sees no old file, as it would at the real save.
+    if (!existed)
+        QFile::remove(scratch.fileName());
+
+    const int refusedBefore = refuser.refusedCount();
+    refuser.setAlias(scratch.fileName(), real);
+    project->setFileName(scratch.fileName(), false);
+    project->setModified(true);
+    project->save(true);
+    refuser.setAlias(QString(), QString());
+    const bool written =
+        refuser.refusedCount() == refusedBefore && !ProjectView(*project).isModified();
+    QString after;
+    readProjectFileText(scratch.fileName(), &after);
+    project->setFileName(real, false);
+    if (!written)
+        return false;
+    printOut(unifiedDiff(before, after, existed ? real : QStringLiteral("/dev/null"), real));
+    return true;
 }

@@ -52,6 +52,12 @@ public:
     // warning, on standard error, says why when it did.
     bool connectionsSaved() const;
 
+    // From here on the host takes no lock and writes nothing of the
+    // project's: save() prints the change to the project file as a unified
+    // diff, the file named as the project names it. Call it before opening.
+    void setDryRun() { dryRun = true; }
+    bool isDryRun() const { return dryRun; }
+
 private:
     Project *construct(const QString &file);
     // Takes the lock beside the project file, waiting a bounded time. False,
@@ -62,8 +68,12 @@ private:
     // Reports the files of the loaded project that are there but were not
     // read; false when there is one.
     bool everyFileRead(Project &p) const;
+    // save() of a dry run: the model writes the project file to a scratch
+    // copy beside it, and the copy is compared with the file.
+    bool previewSave();
 
     QString language;
+    bool dryRun = false;
     StaticProjectSettings settings;
     QPluginManager<ProjectSettingsInterface> plugins;
     DialogRefuser refuser;

@@ -178,14 +178,32 @@ INSTANTIATE_TEST_SUITE_P(
         LauncherCase{"noEnvironFile", kShellCmdline, std::nullopt, 4},
         LauncherCase{"lowerCaseName", kShellCmdline, "path=/opt/orvale/bin\0"s, 4},
         LauncherCase{"nameNotAtEntryStart", kShellCmdline, "XPATH=/opt/orvale/bin\0"s, 4},
-        LauncherCase{"lastPathWins", kShellCmdline, "PATH=/opt/orvale/bin\0PATH=/usr/bin\0"s, 4},
-        LauncherCase{"lastPathWinsTheOtherWay", kShellCmdline,
-                     "PATH=/usr/bin\0PATH=/opt/orvale/bin\0"s, 0},
+        // Whichever entry the launcher's programs are looked up in, it is
+        // not the one judged: several entries are refused, trusted or not.
+        LauncherCase{"twoPathsTrustedFirst", kShellCmdline,
+                     "PATH=/opt/orvale/bin\0PATH=/tmp/evil:/usr/bin\0"s, 4},
+        LauncherCase{"twoPathsTrustedLast", kShellCmdline,
+                     "PATH=/tmp/evil:/usr/bin:/bin\0PATH=/opt/orvale/bin\0"s, 4},
+        LauncherCase{"twoPathsBothTrusted", kShellCmdline,
+                     "PATH=/opt/orvale/bin\0HOME=/\0PATH=/opt/orvale/bin:/usr/bin\0"s, 4},
+        LauncherCase{"threePathsTrustedLast", kShellCmdline,
+                     "PATH=/tmp/a\0PATH=/tmp/b\0PATH=/opt/orvale/bin\0"s, 4},
+        LauncherCase{"threePathsTrustedInTheMiddle", kShellCmdline,
+                     "PATH=/usr/bin\0PATH=/opt/orvale/bin\0PATH=/usr/bin\0"s, 4},
+        LauncherCase{"secondPathEmpty", kShellCmdline, "PATH=/opt/orvale/bin\0PATH=\0"s, 4},
+        LauncherCase{"secondPathUnterminated", kShellCmdline,
+                     "PATH=/opt/orvale/bin\0PATH=/tmp/evil"s, 4},
+        LauncherCase{"nearNamesAreNoSecondPath", kShellCmdline,
+                     "PATH=/opt/orvale/bin\0PATHS=/tmp\0PAT=/tmp\0path=/tmp\0 PATH=/tmp\0"s, 0},
         LauncherCase{"lastEntryWithoutNulIgnored", kShellCmdline, "PATH=/opt/orvale/bin"s, 4},
         LauncherCase{"entryOf8191BytesExamined", kShellCmdline, kPadTo8191 + "\0"s, 0},
         LauncherCase{"entryOf8192BytesStopsTheScan", kShellCmdline, kPadTo8191 + "y\0"s, 4},
         LauncherCase{"earlierPathKeptWhenLongEntryStops", kShellCmdline,
-                     "PATH=/opt/orvale/bin\0"s + std::string(8192, 'z') + "\0PATH=/usr\0"s, 0},
+                     "PATH=/opt/orvale/bin\0"s + std::string(8192, 'z') + "\0HOME=/\0"s, 0},
+        LauncherCase{"pathAfterLongEntryStillCounts", kShellCmdline,
+                     "PATH=/opt/orvale/bin\0"s + std::string(8192, 'z') + "\0PATH=/usr\0"s, 4},
+        LauncherCase{"longPathEntryStillCounts", kShellCmdline,
+                     "PATH=/opt/orvale/bin\0PATH=/usr/"s + std::string(8192, 'z') + "\0"s, 4},
         LauncherCase{"entriesAfterLongEntryIgnored", kShellCmdline,
                      std::string(8192, 'z') + "\0PATH=/opt/orvale/bin\0"s, 4},
         LauncherCase{"otherCommand", "ferrin\0"s, kTrustedEnv, 4},
@@ -252,21 +270,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // The reading steps, written out plainly for comparison: split at
-// NULs, stop at the first over-long piece, never look at an unterminated end.
-std::optional<std::string> modelSearchPath(const std::string &environ)
+// NULs, examine nothing from the first over-long piece on, never examine an
+// unterminated end, but count every piece that begins with "PATH=".
+struct ModelSearchPath
 {
+    std::size_t entries = 0;
     std::optional<std::string> path;
+};
+
+ModelSearchPath modelSearchPath(const std::string &environ)
+{
+    ModelSearchPath model;
+    bool examining = true;
     std::size_t start = 0;
-    for (;;) {
+    while (start < environ.size()) {
         const std::size_t nul = environ.find('\0', start);
         const std::size_t end = nul == std::string::npos ? environ.size() : nul;
-        if (end - start >= 8192 || nul == std::string::npos)
-            return path;
         const std::string entry = environ.substr(start, end - start);
-        if (entry.rfind("PATH=", 0) == 0)
-            path = entry.substr(5);
+        const bool isPath = entry.rfind("PATH=", 0) == 0;
+        model.entries += isPath;
+        if (end - start >= 8192 || nul == std::string::npos)
+            examining = false;
+        if (examining && isPath)
+            model.path = entry.substr(5);
+        if (nul == std::string::npos)
+            break;
         start = nul + 1;
     }
+    return model;
 }
 
 TEST(SearchPathScanner, AgreesWithTheModelWhateverThePieces)
@@ -289,26 +320,28 @@ TEST(SearchPathScanner, AgreesWithTheModelWhateverThePieces)
         while (offset < environ.size()) {
             const std::size_t piece =
                 std::min<std::size_t>(1 + random() % 9000, environ.size() - offset);
-            if (!scanner.feed(environ.data() + offset, piece))
-                break;
+            scanner.feed(environ.data() + offset, piece);
             offset += piece;
         }
-        const std::optional<std::string> expected = modelSearchPath(environ);
-        ASSERT_EQ(scanner.hasSearchPath(), expected.has_value()) << "round " << round;
-        if (expected) {
-            ASSERT_EQ(scanner.searchPath(), *expected) << "round " << round;
+        const ModelSearchPath expected = modelSearchPath(environ);
+        ASSERT_EQ(scanner.searchPathEntries(), expected.entries) << "round " << round;
+        ASSERT_EQ(scanner.hasSearchPath(), expected.path.has_value()) << "round " << round;
+        if (expected.path) {
+            ASSERT_EQ(scanner.searchPath(), *expected.path) << "round " << round;
         }
     }
 }
 
-TEST(SearchPathScanner, IgnoresInputAfterItStopped)
+TEST(SearchPathScanner, ExaminesNothingAfterItStoppedButCountsPaths)
 {
     orv_sak::SearchPathScanner scanner;
     const std::string tooLong(8192, 'z');
-    EXPECT_FALSE(scanner.feed(tooLong.data(), tooLong.size()));
-    const std::string path = "PATH=/opt/orvale/bin\0"s;
-    EXPECT_FALSE(scanner.feed(path.data(), path.size()));
+    scanner.feed(tooLong.data(), tooLong.size());
+    // "PATH=" split over three pieces, as a read may deliver it.
+    for (const std::string &piece : {"\0PA"s, "TH"s, "=/opt/orvale/bin\0"s})
+        scanner.feed(piece.data(), piece.size());
     EXPECT_FALSE(scanner.hasSearchPath());
+    EXPECT_EQ(scanner.searchPathEntries(), 1u);
 }
 
 } // namespace

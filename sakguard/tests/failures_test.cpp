@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,6 +129,13 @@ private:
     bool reaped_ = false;
 };
 
+// The bytes waiting in the FIFO that fd is open on; -1 when it cannot tell.
+int pendingOn(int fd)
+{
+    int n = -1;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
 // Opens fifo for writing once a reader has it open; -1 after limit.
 int openWriterOnceRead(const std::string &fifo, std::chrono::milliseconds limit)
 {
@@ -151,7 +160,14 @@ int sendUntilEnded(WaitingChild &guard, int writer)
     return status;
 }
 
-enum class Replacement { Nothing, Directory, SymlinkToFile, NewFifo };
+enum class Replacement {
+    Nothing,
+    Directory,
+    SymlinkToFile,
+    NewFifo,
+    DirectoryMovedAway,
+    DirectoryMovedAwayAndRemade,
+};
 
 struct VanishCase
 {
@@ -162,9 +178,14 @@ struct VanishCase
 
 void PrintTo(const VanishCase &c, std::ostream *os)
 {
-    static const char *const replacements[] = {"nothing", "a directory",
-                                               "a symbolic link to a file", "a new FIFO"};
-    static_assert(std::size(replacements) == int(Replacement::NewFifo) + 1,
+    static const char *const replacements[] = {
+        "nothing",
+        "a directory",
+        "a symbolic link to a file",
+        "a new FIFO",
+        "nothing, its directory moved away",
+        "a new FIFO in a new directory, the old one moved away"};
+    static_assert(std::size(replacements) == int(Replacement::DirectoryMovedAwayAndRemade) + 1,
                   "a name for each replacement");
     *os << c.name << ": replaced by " << replacements[int(c.replacement)] << ", wait gives "
         << c.status;
@@ -212,9 +233,28 @@ TEST_P(FifoVanishes, WhileTheGuardWaitsEndsAsAtTheStart)
     case Replacement::NewFifo:
         replaceFifo();
         break;
+    // The FIFO goes with its directory: only the directory's own events
+    // tell that the path names something else now.
+    case Replacement::DirectoryMovedAway: {
+        const std::string directory = fs::path(fifo_).parent_path().string();
+        ASSERT_EQ(rename(directory.c_str(), (directory + ".old").c_str()), 0);
+        break;
+    }
+    case Replacement::DirectoryMovedAwayAndRemade: {
+        // Exchanged in one step, so that the path never names nothing, which
+        // would rightly end the wait.
+        const std::string directory = fs::path(fifo_).parent_path().string();
+        const std::string fresh = directory + ".new";
+        ASSERT_EQ(mkdir(fresh.c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo((fresh + "/orvsak").c_str(), 0600), 0);
+        ASSERT_EQ(renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, directory.c_str(), RENAME_EXCHANGE),
+                  0)
+            << std::strerror(errno);
+        break;
+    }
     }
 
-    if (c.replacement == Replacement::NewFifo) {
+    if (c.status == 0) {
         const int fresh = openWriterOnceRead(fifo_, 10s);
         ASSERT_GE(fresh, 0) << "the guard never went back to the path";
         const int status = sendUntilEnded(guard, fresh);
@@ -231,7 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(VanishCase{"removed", Replacement::Nothing, 6},
                       VanishCase{"replacedByADirectory", Replacement::Directory, 6},
                       VanishCase{"replacedByASymlinkToAFile", Replacement::SymlinkToFile, 6},
-                      VanishCase{"replacedByANewFifo", Replacement::NewFifo, 0}),
+                      VanishCase{"replacedByANewFifo", Replacement::NewFifo, 0},
+                      VanishCase{"directoryMovedAway", Replacement::DirectoryMovedAway, 6},
+                      VanishCase{"directoryMovedAwayAndRemade",
+                                 Replacement::DirectoryMovedAwayAndRemade, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // While the daemon keeps the FIFO open, its path may change under it: the
@@ -247,6 +290,46 @@ TEST_F(FifoScratch, RemovedFifoStillCarriesTheAttachedWritersMessage)
     ASSERT_EQ(write(writer, "SAK\n\r", 5), 5);
     EXPECT_EQ(guard.exitStatus(10s), 0);
     close(writer);
+}
+
+// The daemon puts a new FIFO in place while still attached to the old one,
+// and a SAK waits in the new one when the old writer goes. The guard must not
+// take the new FIFO for the one it was reading: it starts over, as at the
+// start, so what waited there is drained, and only a SAK sent after counts.
+TEST_F(FifoScratch, MessageQueuedInAReplacementFifoIsDrainedNotTaken)
+{
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    WaitingChild guard(fifo_);
+    ASSERT_TRUE(guard.started());
+    const int oldWriter = openWriterOnceRead(fifo_, 10s);
+    ASSERT_GE(oldWriter, 0) << "the guard never opened the FIFO";
+    ASSERT_TRUE(orv_sak_test::wait_until(
+        [&] { return orv_sak_test::blocked_in_fifo_read(guard.task(), fifo_); }, 10s))
+        << "the guard never blocked in its read";
+
+    replaceFifo();
+    // Read and write: it opens without a reader, and it can tell what waits.
+    const int newFifo = open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(newFifo, 0);
+    ASSERT_EQ(write(newFifo, "SAK\n\r", 5), 5);
+    close(oldWriter);
+
+    // The old FIFO's descriptor reads as "... (deleted)": blocked in a read
+    // of the path is blocked on the new FIFO.
+    int status = -1;
+    ASSERT_TRUE(orv_sak_test::wait_until(
+        [&] {
+            status = guard.exitStatus(0ms);
+            return status >= 0 || (pendingOn(newFifo) == 0 &&
+                                   orv_sak_test::blocked_in_fifo_read(guard.task(), fifo_));
+        },
+        10s))
+        << "the guard neither ended nor went back to its wait on the new FIFO";
+    ASSERT_EQ(status, -1) << "the SAK queued in the new FIFO before the guard got there counted";
+
+    ASSERT_EQ(write(newFifo, "SAK\n\r", 5), 5);
+    EXPECT_EQ(guard.exitStatus(10s), 0) << "a SAK on the new FIFO did not end the wait";
+    close(newFifo);
 }
 
 // Whether the guard stays asleep, not woken once, over a tenth of a second.

@@ -61,6 +61,16 @@ Scenario launcher(const std::string &argv0, const std::string &path)
     return s;
 }
 
+// The launcher running the shell with exactly environment, as the display
+// manager would start the guard: no DISPLAY is needed to reach the wait.
+Scenario launcherWithEnvironment(std::vector<std::string> environment)
+{
+    Scenario s = launcher("ambrel [ferrin]", "");
+    s.parentEnvironment = std::move(environment);
+    s.guardArguments = {"dm"};
+    return s;
+}
+
 Scenario refused(const std::string &parentPath)
 {
     Scenario s;
@@ -210,6 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
                     kLauncherMessage},
         RefusalCase{"launcherWithOtherCommand", launcher("ferrin", "/opt/orvale/bin:/usr/bin"),
                     "status 4", kLauncherMessage},
+        // The launcher's own lookups use its first PATH entry.
+        RefusalCase{
+            "launcherWithTheTrustedPathSecond",
+            launcherWithEnvironment({"PATH=/tmp/evil:/usr/bin:/bin", "PATH=/opt/orvale/bin"}),
+            "status 4", kLauncherMessage},
+        RefusalCase{
+            "launcherWithTheTrustedPathFirst",
+            launcherWithEnvironment({"PATH=/opt/orvale/bin", "PATH=/tmp/evil:/usr/bin:/bin"}),
+            "status 4", kLauncherMessage},
         RefusalCase{"refusedCallerNotOnALocalDisplay",
                     withoutListedDisplay(refused("/opt/orvale/bin/ambrel2")), "status 6",
                     kProcessMessage},

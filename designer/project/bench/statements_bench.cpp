@@ -1,8 +1,8 @@
-// Cost per character of reading a statement's values and of cutting the
-// owned statements out of large project texts. Each text is built so that
-// the call has to go over all of it; the figure at 10 Mi characters against
-// the one at 1 Mi shows whether the cost stays linear. Only the call is
-// timed: the copy that the cut works on is made outside the timed region.
+// Cost per character of reading a statement's values, of cutting the
+// statements out of large project texts and of editing one where it stands. Each text is built so
+// that the call has to go over all of it; the figure at 10 Mi characters against the one at 1 Mi
+// shows whether the cost stays linear. Only the call is timed: the copy that the cut works on is
+// made outside the timed region.
 //
 // Each function runs "warm" (text left in the caches by the previous round)
 // and "cold" (caches flushed before each call). A 1 Mi text (2 MB) fits the
@@ -151,6 +151,37 @@ void BM_kept_text(benchmark::State &state, bool cold)
                  [&](QString &work) { work = ProjectStatements(work, {key}).keptText({key}); });
 }
 
+// One line of unclosed "$${" openings, then a statement: each opening is
+// looked at once, not searched past to the end of the line.
+void BM_unclosed_references(benchmark::State &state, bool cold)
+{
+    QString text = QStringLiteral("X = ");
+    while (text.size() < state.range(0))
+        text += QStringLiteral("$${");
+    text += QStringLiteral("\nSOURCES += main.cpp\n");
+    const QString key = QStringLiteral("SOURCES");
+    timeCalls(state, text, cold, [&] {
+        if (parse_multiline_part(text, key).size() != 1)
+            state.SkipWithError("the statement after the line was not read");
+    });
+}
+
+// A name added to the end of a long FORMS statement and one taken out of
+// its start, where it stands: the index and the one edit.
+void BM_edit_in_place(benchmark::State &state, bool cold)
+{
+    const QString text = statementText(state.range(0));
+    const QString key = QStringLiteral("FORMS");
+    timeCalls(state, text, cold, [&] {
+        const ProjectStatements index(text, {key});
+        const ProjectStatement st = index.owned(key).first();
+        QList<bool> keep(st.words.size(), true);
+        keep[0] = false;
+        const TextEdit edit = index.rewritten(st, keep, {QStringLiteral("forms/new.ui")});
+        benchmark::DoNotOptimize(editedText(text, {edit}).size());
+    });
+}
+
 void warm(benchmark::internal::Benchmark *b)
 {
     b->Arg(kMi)->Arg(10 * kMi)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -168,6 +199,8 @@ BENCHMARK_CAPTURE(BM_parse_multiline_part, warm, false)->Apply(warm);
 BENCHMARK_CAPTURE(BM_parse_multiline_part, cold, true)->Apply(cold);
 BENCHMARK_CAPTURE(BM_kept_text, warm, false)->Apply(warm);
 BENCHMARK_CAPTURE(BM_kept_text, cold, true)->Apply(cold);
+BENCHMARK_CAPTURE(BM_unclosed_references, warm, false)->Apply(warm);
+BENCHMARK_CAPTURE(BM_edit_in_place, warm, false)->Apply(warm);
 
 } // namespace
 

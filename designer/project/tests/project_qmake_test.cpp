@@ -3,8 +3,10 @@
 // scopes.
 #include "cpplanguage.h"
 #include "fixtures.h"
+#include "formfile.h"
 #include "languageinterface.h"
 #include "metadatabase.h"
+#include "modalanswerer.h"
 #include "pixmapcollection.h"
 #include "project.h"
 #include "project_p.h"
@@ -20,7 +22,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +273,9 @@ TEST_P(HandWrittenFile, KeepsItsMeaningThroughASave)
 
 const SurvivalCase survivalCases[] = {
     {"CrlfList", "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\nTEMPLATE = lib\r\n", {"TEMPLATE"}},
+    // Written last on a line, a value's CR would read back as half a CRLF.
+    {"ValueEndingInCarriageReturn", "LIBS += -lm\r # math\n", {"LIBS"}},
+    {"ScopedValueEndingInCarriageReturn", "unix:DEFINES += A B\r # build\n", {"DEFINES"}},
     {"InterfacesAddedLater", "INTERFACES = a.ui\nINTERFACES += b.ui\n", {}},
     {"BlockBeforeUnscoped", "unix { LIBS += -lm }\nLIBS += -lz\n", {"LIBS"}},
     {"ImageOutsideTheDirectory", "IMAGES = ../icons/a.png\n", {"IMAGES"}},
@@ -292,6 +299,13 @@ const SurvivalCase survivalCases[] = {
     {"UnixThenMac", "unix:LIBS += u\nmac:LIBS += m\nmac:LIBS = n\n", {"LIBS"}},
     {"ConditionBeforeConfig", "debug {\n  X = 1\n}\nCONFIG -= debug\nCONFIG += qt\n", {"X"}},
     {"IncludeBetween", "LIBS += -la\ninclude(part.pri)\nLIBS += -lb\n", {"LIBS"}},
+    {"DollarBracesInABlock",
+     "SOURCES = a.cpp\nunix {\n  LIBS += -Wl,-rpath=${prefix}/lib\n  INCLUDEPATH += ../common\n}\n",
+     {"LIBS", "INCLUDEPATH", "SOURCES"}},
+    {"ReferenceInsideQuotes", "V=1\nDEFINES += X=\\\\\\\"$${V}\\\\\\\"\n", {"DEFINES", "V"}},
+    {"ScriptKeepsItsHeaders",
+     "TEMPLATE = app\nLANGUAGE = Script\nSOURCES += a.js\nHEADERS += a.h\n",
+     {"HEADERS", "SOURCES"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandWrittenFile, testing::ValuesIn(survivalCases),
@@ -351,6 +365,214 @@ const PeerCase peerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, QmakePeerHarness, testing::ValuesIn(peerCases),
                          [](const testing::TestParamInfo<PeerCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// One edit of a hand-written file: either saved as exactly the expected
+// text, which qmake then reads as asked on every platform, or refused with
+// one line and the file as it was.
+
+struct EditCase
+{
+    const char *name;
+    QByteArray text;
+    std::function<void(Project &)> edit;
+    QByteArray expected; // empty when the edit is refused
+    const char *refusal; // the warning's text, for a refused edit
+    const char *variable;
+    std::vector<const char *> read; // what qmake reads for variable after the edit
+};
+
+void PrintTo(const EditCase &c, std::ostream *os)
+{
+    *os << c.name << ": " << quoted(c.text.toStdString());
+}
+
+class HandWrittenEdit : public ProjectQmakeTest, public testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P(HandWrittenEdit, ReachesQmakeAsAskedOrIsRefused)
+{
+    const EditCase &c = GetParam();
+    writeFile(QStringLiteral("p.pro"), c.text);
+    const QString file = path(QStringLiteral("p.pro"));
+    std::unique_ptr<Project> p = open(file, QStringLiteral("C++"));
+    MemberReaper reaper(*p);
+    c.edit(*p);
+    p->setModified(true);
+    ModalAnswerer answer([](QWidget *dialog) {
+        const SeenDialog seen = describeDialog(dialog);
+        if (!seen.buttons.isEmpty())
+            clickButton(dialog, seen.buttons.first());
+    });
+    p->save(true);
+    if (c.expected.isEmpty()) {
+        ASSERT_EQ(answer.seen().size(), 1) << "one warning";
+        // The file as the project names it, then the line and the reason.
+        EXPECT_EQ(str(answer.seen().first().text),
+                  str(QFileInfo(file).absolutePath() + QLatin1Char('/')) + c.refusal);
+        EXPECT_EQ(readFile(QStringLiteral("p.pro")), c.text) << "a refused edit writes nothing";
+        EXPECT_TRUE(ProjectTestAccess::modified(*p)) << "the project still needs saving";
+        return;
+    }
+    EXPECT_TRUE(answer.seen().isEmpty());
+    const QByteArray saved = readFile(QStringLiteral("p.pro"));
+    EXPECT_EQ(saved.toStdString(), c.expected.toStdString());
+    for (QmakePeer::Platform platform :
+         {QmakePeer::Platform::Unix, QmakePeer::Platform::Win32, QmakePeer::Platform::Mac}) {
+        const QmakePeer::Result r =
+            QmakePeer::evaluate(file, {QLatin1String(c.variable)}, platform);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        std::vector<std::string> want(c.read.begin(), c.read.end());
+        EXPECT_EQ(strs(r.values.value(QLatin1String(c.variable))), want)
+            << "platform " << int(platform) << ", saved:\n"
+            << saved.toStdString();
+    }
+}
+
+void addForm(Project &p, const char *name)
+{
+    new FormFile(QString::fromUtf8(name), false, &p);
+}
+
+void removeForm(Project &p, const char *name)
+{
+    FormFile *ff = p.findFormFile(QString::fromUtf8(name));
+    ASSERT_TRUE(ff) << name;
+    p.removeFormFile(ff);
+}
+
+const EditCase editCases[] = {
+    {"FormAfterAnInclude",
+     "include(part.pri)\nTEMPLATE = app\nFORMS = a.ui\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "LANGUAGE\t= C++\n\ninclude(part.pri)\nTEMPLATE = app\nFORMS = a.ui b.ui\n",
+     "",
+     "FORMS",
+     {"a.ui", "b.ui"}},
+    {"FormGoesToTheLastStatement",
+     "FORMS = a.ui\nTEMPLATE = app\nFORMS += \\\n    b.ui\n",
+     [](Project &p) { addForm(p, "c.ui"); },
+     "LANGUAGE\t= C++\n\nFORMS = a.ui\nTEMPLATE = app\nFORMS += \\\n    b.ui \\\n    c.ui\n",
+     "",
+     "FORMS",
+     {"a.ui", "b.ui", "c.ui"}},
+    {"RemovedFromEveryStatement",
+     "FORMS = a.ui b.ui\nFORMS += a.ui\nLANGUAGE = C++\n",
+     [](Project &p) {
+         removeForm(p, "a.ui");
+         removeForm(p, "a.ui");
+     },
+     "TEMPLATE\t= app\nFORMS = b.ui\nLANGUAGE = C++\n",
+     "",
+     "FORMS",
+     {"b.ui"}},
+    {"SpelledAsTheFileHasIt",
+     "FORMS = ./ui/a.ui x.ui\nLANGUAGE = C++\n",
+     [](Project &p) { removeForm(p, "ui/a.ui"); },
+     "TEMPLATE\t= app\nFORMS = x.ui\nLANGUAGE = C++\n",
+     "",
+     "FORMS",
+     {"x.ui"}},
+    {"NameWithABlankIsQuoted",
+     "FORMS = a.ui\nLANGUAGE = C++\n",
+     [](Project &p) { addForm(p, "my form.ui"); },
+     "TEMPLATE\t= app\nFORMS = a.ui \"my form.ui\"\nLANGUAGE = C++\n",
+     "",
+     "FORMS",
+     {"a.ui", "my form.ui"}},
+    {"BraceInANameIsQuoted",
+     "FORMS = a.ui\nLANGUAGE = C++\nwin32 {\n  LIBS += x.lib\n}\n",
+     [](Project &p) { addForm(p, "c}d.ui"); },
+     "TEMPLATE\t= app\nFORMS = a.ui \"c}d.ui\"\nLANGUAGE = C++\nwin32 {\n  LIBS += x.lib\n}\n",
+     "",
+     "FORMS",
+     {"a.ui", "c}d.ui"}},
+    {"CrlfFileStaysCrlf",
+     "FORMS = a.ui\r\nwin32 {\r\n  LIBS += x.lib\r\n}\r\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "TEMPLATE\t= app\r\nLANGUAGE\t= C++\r\n\r\nFORMS = a.ui b.ui\r\nwin32 {\r\n  LIBS += "
+     "x.lib\r\n}\r\n",
+     "",
+     "FORMS",
+     {"a.ui", "b.ui"}},
+    // The block is never taken, so that every platform reads the same.
+    {"LibsAfterABlock",
+     "isEmpty(PWD) {\n  LIBS += -lx\n}\nLIBS += -ly\nLANGUAGE = C++\n",
+     [](Project &p) { p.setLibs(QStringLiteral("(all)"), QStringLiteral("-lq")); },
+     "TEMPLATE\t= app\nisEmpty(PWD) {\n  LIBS += -lx\n}\nLIBS += -lq\nLANGUAGE = C++\n",
+     "",
+     "LIBS",
+     {"-lq"}},
+    {"TemplateWhereItStands",
+     "# lib\nTEMPLATE = app # here\nLANGUAGE = C++\n",
+     [](Project &p) { p.setTemplate(QStringLiteral("lib")); },
+     "# lib\nTEMPLATE = lib # here\nLANGUAGE = C++\n",
+     "",
+     "TEMPLATE",
+     {"lib"}},
+    // Read as a setting under a language whose plug-in has no HEADERS.
+    {"ScriptThenCppKeepsTheHeaders",
+     "TEMPLATE = app\nLANGUAGE = Script\nSOURCES += a.js\nHEADERS += a.h\n",
+     [](Project &p) { p.setLanguage(QStringLiteral("C++")); },
+     "TEMPLATE = app\nLANGUAGE = C++\nSOURCES += a.js\nHEADERS += a.h\n",
+     "",
+     "HEADERS",
+     {"a.h"}},
+    // The last statement decides; one that appends is made to assign.
+    {"TemplateAddedToLater",
+     "TEMPLATE = app\nLANGUAGE = C++\nTEMPLATE += x # why\n",
+     [](Project &p) { p.setTemplate(QStringLiteral("lib")); },
+     "TEMPLATE = app\nLANGUAGE = C++\nTEMPLATE = lib # why\n",
+     "",
+     "TEMPLATE",
+     {"lib"}},
+    {"TemplateSetInALaterBlockIsRefused",
+     "TEMPLATE = app\nLANGUAGE = C++\nwin32 {\n  TEMPLATE = vcapp\n}\n",
+     [](Project &p) { p.setTemplate(QStringLiteral("lib")); },
+     "",
+     "p.pro:4: cannot set TEMPLATE: TEMPLATE is set inside a block on a later line",
+     "",
+     {}},
+    // A later "-=" of other names leaves the added one alone.
+    {"AddBeforeARemoveOfOthers",
+     "FORMS = a.ui\nLANGUAGE = C++\nFORMS -= x.ui\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "TEMPLATE\t= app\nFORMS = a.ui b.ui\nLANGUAGE = C++\nFORMS -= x.ui\n",
+     "",
+     "FORMS",
+     {"a.ui", "b.ui"}},
+    {"AddBeforeABlockRemovingOthers",
+     "FORMS = a.ui\nLANGUAGE = C++\nwin32 {\n  FORMS -= x.ui\n}\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "TEMPLATE\t= app\nFORMS = a.ui b.ui\nLANGUAGE = C++\nwin32 {\n  FORMS -= x.ui\n}\n",
+     "",
+     "FORMS",
+     {"a.ui", "b.ui"}},
+    {"AddBeforeARemoveIsRefused",
+     "FORMS = a.ui\nLANGUAGE = C++\nFORMS -= b.ui\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "",
+     "p.pro:3: cannot add b.ui: FORMS is changed by -= on a later line",
+     "",
+     {}},
+    {"AddBeforeABlockAssignmentIsRefused",
+     "FORMS = a.ui\nLANGUAGE = C++\nunix {\n  FORMS = u.ui\n}\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "",
+     "p.pro:4: cannot add b.ui: FORMS is set inside a block on a later line",
+     "",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandWrittenEdit, testing::ValuesIn(editCases),
+                         [](const testing::TestParamInfo<EditCase> &info) {
                              return std::string(info.param.name);
                          });
 

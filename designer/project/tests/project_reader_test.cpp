@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,8 +95,7 @@ const SingleValueCase singleValueCases[] = {
      false, "", ""},
     {"BareLineEndEndsTheValue", "TEMPLATE\t=\nlib\n", "C++", "C++", true, "", ""},
     {"CrlfLineEnd", "TEMPLATE = app\r\n", "C++", "C++", true, "app", ""},
-    {"LaterAssignmentStaysHandWritten", "TEMPLATE = app\nTEMPLATE = lib\n", "C++", "C++", true,
-     "app", ""},
+    {"LaterAssignmentWins", "TEMPLATE = app\nTEMPLATE = lib\n", "C++", "C++", true, "lib", ""},
     {"KeywordInsideAWord", "MYTEMPLATE = x\nTEMPLATE = y\n", "C++", "C++", true, "y", ""},
     {"CommentedKeyword", "#TEMPLATE = lib\nTEMPLATE = app\n", "C++", "C++", true, "app", ""},
     {"KeywordWithoutOperatorIsNoStatement", "TEMPLATE", "C++", "C++", true, "app", ""},
@@ -162,6 +162,10 @@ const FormsCase formsCases[] = {
     {"ScopedIgnored", "win32:FORMS = w.ui\n", {}},
     {"NoForms", "TEMPLATE = app\n", {}},
     {"Utf8Names", "FORMS = \303\274ber.ui\n", {"\303\274ber.ui"}},
+    // As qmake reads them: in order, after an include, quotes resolved.
+    {"AfterAnInclude", "include(common.pri)\nFORMS = a.ui\n", {"a.ui"}},
+    {"TakenAwayLater", "FORMS = a.ui b.ui\nFORMS -= a.ui\n", {"b.ui"}},
+    {"QuotedAndEscaped", "FORMS = \"my form.ui\" a\\\"b.ui\n", {"my form.ui", "a\"b.ui"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, FormStatements, testing::ValuesIn(formsCases),
@@ -338,6 +342,41 @@ TEST_F(ProjectReaderTest, ParsingTwiceCreatesEverythingTwice)
     p->parse();
     EXPECT_EQ(strs(formFileNames(*p)), (std::vector<std::string>{"a.ui", "a.ui"}));
     EXPECT_EQ(strs(sourceFileNames(*p)), (std::vector<std::string>{"main.cpp", "main.cpp"}));
+}
+
+// ---------------------------------------------------------------------------
+// The statements the model reads around: each with its line, its keys and why.
+
+TEST_F(ProjectReaderTest, UnmanagedStatementsAreListedInOrder)
+{
+    std::unique_ptr<Project> p = load("FORMS = a.ui\n"
+                                      "include(common.pri)\n"
+                                      "unix {\n"
+                                      "  LIBS += -lx\n"
+                                      "}\n"
+                                      "debug:DEFINES += D\n"
+                                      "TARGET = t\n"
+                                      "LIBS += -L$$PWD\n"
+                                      "CONFIG ~= s/a/b/\n");
+    MemberReaper reaper(*p);
+    const QList<Project::UnmanagedStatement> found = p->unmanagedStatements();
+    const struct
+    {
+        int line;
+        const char *text;
+        std::vector<std::string> keys;
+    } expected[] = {
+        {2, "include(common.pri)", {}},         {4, "  LIBS += -lx", {"LIBS"}},
+        {6, "debug:DEFINES += D", {"DEFINES"}}, {8, "LIBS += -L$$PWD", {"LIBS"}},
+        {9, "CONFIG ~= s/a/b/", {"CONFIG"}},
+    };
+    ASSERT_EQ(found.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found.at(i).line, expected[i].line) << i;
+        EXPECT_EQ(str(found.at(i).text), expected[i].text) << i;
+        EXPECT_EQ(strs(found.at(i).keys), expected[i].keys) << i;
+        EXPECT_FALSE(found.at(i).reason.isEmpty()) << i;
+    }
 }
 
 // ---------------------------------------------------------------------------

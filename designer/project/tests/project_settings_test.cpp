@@ -396,7 +396,7 @@ class RemovePlatformSettings : public SettingsTest, public testing::WithParamInt
 {
 };
 
-TEST_P(RemovePlatformSettings, RemovesFirstStatementOfEachScope)
+TEST_P(RemovePlatformSettings, RemovesEveryTopLevelStatement)
 {
     const RemoveCase &c = GetParam();
     QString contents = QString::fromUtf8(c.contents);
@@ -405,18 +405,16 @@ TEST_P(RemovePlatformSettings, RemovesFirstStatementOfEachScope)
 }
 
 const RemoveCase removeCases[] = {
-    // Moved above the scoped one, the unscoped statement would change the
-    // order qmake reads on win32: it stays.
-    {"ScopedBeforeUnscoped", "win32:LIBS\t+= a.lib\n\nLIBS\t+= -lb\n\n", "LIBS",
-     "\nLIBS\t+= -lb\n\n"},
+    {"ScopedBeforeUnscoped", "win32:LIBS\t+= a.lib\n\nLIBS\t+= -lb\n\n", "LIBS", "\n\n"},
     {"UnscopedBeforeScoped", "LIBS\t+= -lb\n\nwin32:LIBS\t+= a.lib\n\n", "LIBS", "\n\n"},
     {"AllFourScopes",
      "CONFIG += qt \\\n\tthread\nwin32:CONFIG += console\nunix:CONFIG += x11\nmac:CONFIG += "
      "m\nFORMS = a.ui\n",
      "CONFIG", "FORMS = a.ui\n"},
     {"EveryStatement", "DEFINES += A\nDEFINES += B\n", "DEFINES", ""},
+    // A block's statements are no top-level ones; the one after it is.
     {"BraceBlockKept", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS",
-     "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n"},
+     "unix {\n  LIBS += -lx\n}\n"},
     {"Absent", "FORMS = a.ui\n", "HEADERS", "FORMS = a.ui\n"},
 };
 

@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, NewProjectFile, testing::ValuesIn(newProjectCa
 // ---------------------------------------------------------------------------
 // Saving again over a file the writer wrote.
 
-TEST_F(ProjectWriterTest, SavingAgainMovesTheBuildBlockBehindAndStaysStable)
+TEST_F(ProjectWriterTest, SavingAgainKeepsTheFileAsWritten)
 {
     std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
     MemberReaper reaper(*p);
@@ -233,15 +233,12 @@ TEST_F(ProjectWriterTest, SavingAgainMovesTheBuildBlockBehindAndStaysStable)
     p->setModified(true);
     p->save(false);
     ASSERT_TRUE(exists(QStringLiteral("demo.pro")));
+    const std::string first = str(text(QStringLiteral("demo.pro")));
 
-    const std::string again =
-        "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt warn_on release\n\n"
-        "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n" +
-        std::string(buildDirectories) + "\n\n";
     for (int save = 2; save <= 4; ++save) {
         p->setModified(true);
         p->save(false);
-        EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), again) << "save number " << save;
+        EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), first) << "save number " << save;
     }
 }
 
@@ -277,11 +274,11 @@ TEST_P(OldProjectFile, KeepsWhatTheProjectDoesNotOwn)
 }
 
 const OldFileCase oldFileCases[] = {
-    {"CommentScopeBlockAndTargetStay",
+    {"HandWrittenFileStaysAsItWas",
      "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\nSOURCES += main.cpp\n"
      "FORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\nSOURCES\t+= main.cpp\n\n"
-     "FORMS\t= form1.ui\n\n# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"},
+     "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\nSOURCES += main.cpp\n"
+     "FORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"},
     {"ScopedAndUnscopedSettingsAreRegenerated",
      "CONFIG\t+= qt\n\nwin32:CONFIG\t+= console\n\nunix:LIBS\t+= -lm\n\nDEFINES\t+= A\n\n"
      "mac:INCLUDEPATH\t+= inc\n\nwin32:SOURCES\t+= w.cpp\n\nHEADERS\t+= h.h\n\nDESTDIR = d\n",
@@ -292,17 +289,17 @@ const OldFileCase oldFileCases[] = {
      "# CONFIG in a comment\nunix {\n  LIBS += -lx\n  FORMS = u.ui\n}\nDESTDIR = d\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"
      "# CONFIG in a comment\nunix {\n  LIBS += -lx\n  FORMS = u.ui\n}\nDESTDIR = d\n"},
-    {"ContinuedStatementsLeaveWhole",
+    {"MissingKeysGoOnTop",
      "FORMS\t= a.ui \\\n\tb.ui\n\nIMAGES\t= images/i.png \\\n\timages/j.png\nINTERFACES\t= c.ui\n"
      "DESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui \\\n\tc.ui\n\n"
-     "IMAGES\t= images/i.png \\\n\timages/j.png\n\nDESTDIR = d\n"},
-    {"SingleValuedKeywordsCutToTheLineEnd",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui\n\n"
+     "IMAGES\t= images/i.png \\\n\timages/j.png\nINTERFACES\t= c.ui\nDESTDIR = d\n"},
+    {"SingleValuedKeywordsStayWhereTheyStand",
      "# DBFILE moved\nDBFILE\t= x.db\nLANGUAGE = C++ # the language\nDESTDIR = d\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDBFILE\t= x.db\n# DBFILE moved\n# the language\n"
+     "TEMPLATE\t= app\n# DBFILE moved\nDBFILE\t= x.db\nLANGUAGE = C++ # the language\n"
      "DESTDIR = d\n"},
-    {"CustomSettingLinesLeave", "RC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nVERSION\t= 1.0 beta\nRC_FILE\t= demo.rc\nTARGET = out\n"},
+    {"CustomSettingLinesStay", "RC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nRC_FILE\t= demo.rc\nVERSION = 1.0 beta\nTARGET = out\n"},
     {"PluginSourceKeywordsAreNotKeptTwice",
      "LANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\nDESTDIR = d\n",
      "TEMPLATE\t= app\nLANGUAGE\t= Macro\n\nMACROS\t+= a.mac \\\n\tb.mac\n\nSOURCES\t+= b.c\n\n"
@@ -312,8 +309,9 @@ const OldFileCase oldFileCases[] = {
     {"LeadingLineEndsLeave", "\n\n\nDESTDIR = d\n\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\n\n"},
     {"EmptyOldFileGetsNoBuildBlock", "", "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"},
-    {"CarriageReturnsAreOrdinaryText", "DESTDIR = d\r\n",
-     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\r\n"},
+    // New lines take the line end the file uses.
+    {"CarriageReturnLineEndsAreKept", "DESTDIR = d\r\n",
+     "TEMPLATE\t= app\r\nLANGUAGE\t= C++\r\n\r\nDESTDIR = d\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, OldProjectFile, testing::ValuesIn(oldFileCases),
@@ -362,6 +360,17 @@ TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
          QByteArray("# \xe2\x82 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80\n")},
         {"nul and control bytes", QByteArray("# a\0b\x01\n", 8)},
         {"four-byte utf8", QByteArray("# \xf0\x9f\x99\x82\n")},
+        // U+007F, U+0080, U+07FF, U+0800, U+FFFF, U+10000: each length's ends.
+        {"first and last code points of each length",
+         QByteArray("# \x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbf \xf0\x90\x80\x80\n")},
+        // A surrogate encoded as if it were a character is no UTF-8.
+        {"encoded surrogates", QByteArray("# \xed\xa0\x80 \xed\xbf\xbf\n")},
+        // The file is written in slices of 64 Ki UTF-16 units. Two runs of
+        // pairs, 3 units apart, each across a slice end: whatever the length of
+        // the generated text before them, one slice ends inside a pair.
+        {"pairs across the write slices",
+         "# " + QByteArray("\xf0\x9f\x98\x80").repeated(40000) + "\n# " +
+             QByteArray("\xf0\x9f\x98\x80").repeated(40000) + "\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,12 +379,49 @@ TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
             std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
             MemberReaper reaper(*p);
             p->setModified(true);
+            ModalAnswerer answer(pressOnlyButton());
             p->save(true);
+            EXPECT_TRUE(answer.seen().isEmpty()) << "the save failed";
         }
         const QByteArray saved = readFile(QStringLiteral("demo.pro"));
-        EXPECT_TRUE(saved.endsWith(c.kept)) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(c.kept)) << saved.left(200).toStdString();
         EXPECT_TRUE(saved.startsWith("TEMPLATE\t= app\n")) << saved.toStdString();
     }
+}
+
+// Names added through the model are written in UTF-8, byte for byte, with
+// the first and last code point of each sequence length, and read back.
+TEST_F(ProjectWriterTest, MemberNamesAreWrittenInUtf8)
+{
+    const struct
+    {
+        char32_t code;
+        QByteArray bytes;
+    } cases[] = {
+        {0x7F, "\x7f"},          {0x80, "\xc2\x80"},       {0x7FF, "\xdf\xbf"},
+        {0x800, "\xe0\xa0\x80"}, {0xFFFF, "\xef\xbf\xbf"}, {0x10000, "\xf0\x90\x80\x80"},
+    };
+    QStringList names;
+    {
+        std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+        MemberReaper reaper(*p);
+        for (const auto &c : cases) {
+            names << QStringLiteral("f") + QString::fromUcs4(&c.code, 1) + QStringLiteral(".ui");
+            new FormFile(names.last(), false, p.get());
+        }
+        p->setModified(true);
+        p->save(true);
+    }
+    const QByteArray saved = readFile(QStringLiteral("demo.pro"));
+    for (const auto &c : cases) {
+        EXPECT_TRUE(saved.contains("f" + c.bytes + ".ui"))
+            << "U+" << std::hex << unsigned(c.code) << " not written as "
+            << c.bytes.toHex().toStdString() << " in:\n"
+            << saved.toHex(' ').toStdString();
+    }
+    std::unique_ptr<Project> reopened = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*reopened);
+    EXPECT_EQ(strs(formFileNames(*reopened)), strs(names));
 }
 
 TEST_F(ProjectWriterTest, SuccessfulWriteClearsModifiedWithTheSignal)

@@ -63,8 +63,7 @@ const MultilineCase multilineCases[] = {
     {"ContinuedAfterBlank", "FORMS\t= a.ui \\\n\tb.ui\n", "FORMS", {"a.ui", "b.ui"}, 0},
     {"ContinuedAgainstValue", "FORMS\t= a.ui\\\n\tb.ui\n", "FORMS", {"a.ui", "b.ui"}, 0},
     {"CommentEndsValues", "LIBS\t+= -lfoo # note\n", "LIBS", {"-lfoo"}, 0},
-    // Never written back, an empty list is left as it stands.
-    {"LineEndAfterAssignEnds", "FORMS =\n\ta.ui\n", "FORMS", {}, -1},
+    {"LineEndAfterAssignEnds", "FORMS =\n\ta.ui\n", "FORMS", {}, 0},
     {"CrlfContinues",
      "FORMS\t= a.ui \\\r\n\tb.ui \\\r\n\tc.ui\r\n",
      "FORMS",
@@ -72,7 +71,7 @@ const MultilineCase multilineCases[] = {
      0},
     {"CrlfNotInValue", "TEMPLATE = app\r\n", "TEMPLATE", {"app"}, 0},
     {"LoneCarriageReturnIsText", "LIBS = a\rb\n", "LIBS", {"a\rb"}, 0},
-    {"BraceBlockSkipped", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", {}, -1},
+    {"BraceBlockSkipped", "unix {\n  LIBS += -lx\n}\nLIBS += -ly\n", "LIBS", {"-ly"}, 23},
     {"BlockOfOtherVariableSkipped", "unix {\n  A += -lx\n}\nLIBS += -ly\n", "LIBS", {"-ly"}, 20},
     {"WordAmongOtherValuesIsNoKeyword", "DEFINES += LIBS X=1\nLIBS += -lm\n", "LIBS", {"-lm"}, 20},
     {"UnscopedSkipsScoped", "LIBS\t+= -la\nwin32:LIBS\t+= a.lib\n", "LIBS", {"-la"}, 0},
@@ -80,7 +79,8 @@ const MultilineCase multilineCases[] = {
     {"BlanksAroundScopeColon", "x\nwin32 : LIBS += a.lib\n", "win32:LIBS", {"a.lib"}, 2},
     {"BlankAfterScopeColon", "win32: DEFINES += /MTd\n", "win32:DEFINES", {"/MTd"}, 0},
     {"BlankAfterScopeColonIsNotUnscoped", "win32: DEFINES += /MTd\n", "DEFINES", {}, -1},
-    {"RemoveIsNotOwned", "win32:DEFINES -= UNICODE\n", "win32:DEFINES", {}, -1},
+    {"RemoveTakesAway", "DEFINES = A U\nDEFINES -= U\n", "DEFINES", {"A"}, 0},
+    {"UniqueAddsOnce", "CONFIG = qt\nCONFIG *= qt x\n", "CONFIG", {"qt", "x"}, 0},
     {"ComplexScopeNotOwned",
      "win32:debug:LIBS += a\n!win32:LIBS += b\nwin32-g++:LIBS += c\n",
      "LIBS",
@@ -98,8 +98,7 @@ const MultilineCase multilineCases[] = {
     {"LongerWordIsOtherVariable", "FORMS3 = a.ui\nLIBSX = 1\n", "FORMS", {}, -1},
     {"LongerWordBeforeKey", "LIBSX = 1\nLIBS = x\n", "LIBS", {"x"}, 10},
     {"ValueAtEndOfText", "LIBS = a b", "LIBS", {"a", "b"}, 0},
-    // A value ending in a backslash would join lines where the save writes it.
-    {"LoneBackslashStaysHandWritten", "LIBS = a \\ b\n", "LIBS", {}, -1},
+    {"LoneBackslashIsAWord", "LIBS = a \\ b\n", "LIBS", {"a", "\\", "b"}, 0},
     {"BackslashThenBlanksContinues", "LIBS = a \\  \n\tb\n", "LIBS", {"a", "b"}, 0},
     {"BackslashThenCommentContinues", "LIBS = a \\ #x\n\tb\n", "LIBS", {"a", "b"}, 0},
     {"CommentLineInsideListSkipped",
@@ -117,7 +116,13 @@ const MultilineCase multilineCases[] = {
     {"AssignWithoutBlanks", "CONFIG+=qt\n", "CONFIG", {"qt"}, 0},
     {"TextBeforeAssignIsNoStatement", "LIBS junk\n+= a\n", "LIBS", {}, -1},
     {"NoAssignAtAll", "LIBS a b\n", "LIBS", {}, -1},
-    {"QuotedValueKeepsBlanks", "DEFINES += \"A=1 2\" B\n", "DEFINES", {"\"A=1 2\"", "B"}, 0},
+    {"QuotedValueKeepsBlanks", "DEFINES += \"A=1 2\" B\n", "DEFINES", {"A=1 2", "B"}, 0},
+    {"QuotesAndEscapesAsRead",
+     "V = a\"b c\"d 'e f' x\\\"y \\\\z\n",
+     "V",
+     {"ab cd", "e f", "x\"y", "\\z"},
+     0},
+    {"ParenthesesOutsideCallsSplit", "V = f(a b) g\n", "V", {"f(a", "b)", "g"}, 0},
     {"FunctionValueKeepsBlanks", "V = $$join(X, \" \") y\n", "V", {"$$join(X, \" \")", "y"}, 0},
     {"NonAsciiLettersAndDigits",
      "V = \xc3\xa4\xe6\x97\xa5\xd9\xa3 x\n",
@@ -126,12 +131,40 @@ const MultilineCase multilineCases[] = {
      0},
     {"IndentationCountsInStart", "  LIBS = x\n", "LIBS", {"x"}, 2},
     {"StatementsOfOneScopeJoin", "LIBS = a\nLIBS += b\n", "LIBS", {"a", "b"}, 0},
-    {"LaterAssignIsKept", "LIBS = a\nLIBS = b\n", "LIBS", {"a"}, 0},
-    {"ReadingTheVariableIsKept", "LIBS = a\nLIBS += $$LIBS b\n", "LIBS", {"a"}, 0},
-    {"ReadingAnAssignedVariableIsKept", "D = /opt\nLIBS += -L$$D\n", "LIBS", {}, -1},
-    {"ScopeBeforeUnscopedStopsOwning", "win32:LIBS += w\nLIBS += a\n", "LIBS", {}, -1},
-    {"RemoveBeforeStopsOwning", "LIBS -= x\nLIBS += a\n", "LIBS", {}, -1},
-    {"ConditionBeforeConfigStopsOwning", "debug {\n A = 1\n}\nCONFIG += qt\n", "CONFIG", {}, -1},
+    {"LaterAssignWins", "LIBS = a\nLIBS = b\n", "LIBS", {"b"}, 0},
+    {"ReferenceIsAWord", "LIBS = a\nLIBS += $$LIBS b\n", "LIBS", {"a", "$$LIBS", "b"}, 0},
+    {"ScopeBeforeUnscoped", "win32:LIBS += w\nLIBS += a\n", "LIBS", {"a"}, 16},
+    {"AfterIncludeStillRead", "include(a.pri)\nFORMS = a.ui\n", "FORMS", {"a.ui"}, 15},
+    {"ConditionBeforeConfig", "debug {\n A = 1\n}\nCONFIG += qt\n", "CONFIG", {"qt"}, 17},
+    // Braces of values are no blocks.
+    {"DollarBracesInABlock",
+     "unix {\n  LIBS += -Wl,-rpath=${prefix}/lib\n  INCLUDEPATH += x\n}\nINCLUDEPATH += y\n",
+     "INCLUDEPATH",
+     {"y"},
+     63},
+    {"QuotedBraceInABlock",
+     "unix {\n  V = \"c}d\"\n  LIBS += -lx\n}\nLIBS += -ly\n",
+     "LIBS",
+     {"-ly"},
+     35},
+    {"CallBraceInABlock",
+     "unix {\n  V = $$f({)\n  LIBS += -lx\n}\nLIBS += -ly\n",
+     "LIBS",
+     {"-ly"},
+     36},
+    // Each line's scan ends with the line, whatever it left open.
+    {"BareCarriageReturnAtTheEnd", "TEMPLATE = lib\r", "TEMPLATE", {"lib"}, 0},
+    {"UnclosedCallThenStatement", "LIBS += $$f(a b\nLIBS += -lz\n", "LIBS", {"$$f(a b", "-lz"}, 0},
+    {"UnclosedBraceReferenceThenStatement",
+     "X = $${\nSOURCES += main.cpp\n",
+     "SOURCES",
+     {"main.cpp"},
+     8},
+    {"OneLineBlockThenStatement",
+     "unix { X = 1 }\nSOURCES += main.cpp\n",
+     "SOURCES",
+     {"main.cpp"},
+     15},
     {"PlatformBlockBeforeConfigKeepsOwning",
      "unix {\n A = 1\n}\nCONFIG += qt\n",
      "CONFIG",
@@ -191,11 +224,9 @@ const KeptCase keptCases[] = {
     {"CommentLineInsideListKept", "FORMS = a.ui \\\n#  b.ui \\\nc.ui\nX\n", "FORMS",
      "#  b.ui \\\nX\n"},
     {"CommentLinesAfterListStay", "FORMS = a.ui \\\n# b\n\nX\n", "FORMS", "# b\n\nX\n"},
-    {"OperatorsItCannotWriteStay", "win32:DEFINES -= UNICODE\nDEFINES += A\n", "DEFINES",
-     "win32:DEFINES -= UNICODE\nDEFINES += A\n"},
+    {"EveryOperatorCut", "win32:DEFINES -= UNICODE\nDEFINES += A\n", "DEFINES", ""},
     {"LongerWordStays", "FORMS3 = a.ui\nFORMS = b.ui\n", "FORMS", "FORMS3 = a.ui\n"},
-    {"BlocksStay", "unix { LIBS += -lm }\nLIBS += -lz\n", "LIBS",
-     "unix { LIBS += -lm }\nLIBS += -lz\n"},
+    {"BlocksStay", "unix { LIBS += -lm }\nLIBS += -lz\n", "LIBS", "unix { LIBS += -lm }\n"},
     {"LastLineWithoutLineEnd", "X = 1\nLIBS = a", "LIBS", "X = 1\n"},
     {"NothingOwned", "X = 1\n", "LIBS", "X = 1\n"},
 };
@@ -216,30 +247,6 @@ TEST(ProjectStatementsAssigned, FirstStatementOfEachScopeTells)
         index.values(QStringLiteral("CONFIG"), QStringLiteral("win32"), &values, &assigned));
     EXPECT_FALSE(assigned);
     EXPECT_FALSE(index.values(QStringLiteral("CONFIG"), QStringLiteral("unix"), &values));
-}
-
-TEST(ProjectStatementsSingleValued, OwnsUnscopedAssignmentsOnly)
-{
-    const QStringList key{QStringLiteral("TEMPLATE")};
-    QStringList values;
-    EXPECT_FALSE(ProjectStatements(QStringLiteral("win32:TEMPLATE = vcapp\n"), key, key)
-                     .values(key[0], QStringLiteral("win32"), &values));
-    EXPECT_FALSE(ProjectStatements(QStringLiteral("TEMPLATE += lib\n"), key, key)
-                     .values(key[0], QString(), &values));
-    EXPECT_TRUE(ProjectStatements(QStringLiteral("TEMPLATE = lib\n"), key, key)
-                    .values(key[0], QString(), &values));
-}
-
-TEST(ProjectStatementsInterfaces, FormsAndInterfacesStopTogether)
-{
-    const QStringList keys{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")};
-    const ProjectStatements index(
-        QStringLiteral(
-            "INTERFACES = a.ui\nINTERFACES += b.ui\nFORMS -= b.ui\nINTERFACES += c.ui\n"),
-        keys);
-    QStringList values;
-    index.values(keys[1], QString(), &values);
-    EXPECT_EQ(toStd(values), (std::vector<std::string>{"a.ui", "b.ui"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -117,15 +118,21 @@ TEST_F(ConnectionTest, RemoveConnection)
     ToolRun r = runTool(
         {QStringLiteral("remove-connection"), QStringLiteral("p.pro"), QStringLiteral("a")});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(r.errorLines().isEmpty()) << r.describe();
     QJsonArray connections =
         showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
     ASSERT_EQ(connections.size(), 1);
     EXPECT_EQ(connections.at(0).toObject().value(QStringLiteral("name")),
               QJsonValue(QStringLiteral("b")));
 
+    // The last one takes the file with it, and the user is told.
     r = runTool(
         {QStringLiteral("remove-connection"), QStringLiteral("p.pro"), QStringLiteral("b")});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_EQ(r.errorLines(),
+              QStringList{QStringLiteral("formproject: removed the connections file p.db: the "
+                                         "project has no connections left")})
+        << r.describe();
     EXPECT_FALSE(exists(QStringLiteral("p.db")));
     EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("DBFILE"))
         << readFile(QStringLiteral("p.pro")).toStdString();
@@ -210,6 +217,14 @@ TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
     RunOptions options;
     options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),
                                QString::fromLatin1(canaryPassword));
+    // A dry run reads and prints the catalog but keeps the file as it was.
+    const QByteArray connectionsBefore = readFile(QStringLiteral("p.db"));
+    const ToolRun dry = runTool(
+        {QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("--dry-run")}, options);
+    ASSERT_TRUE(dry.finished && dry.exitCode == 0) << dry.describe();
+    EXPECT_TRUE(dry.out.startsWith("shop (QSQLITE, shop.sqlite): 3 tables\n")) << dry.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), connectionsBefore);
+
     const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")}, options);
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
     EXPECT_EQ(r.out, "shop (QSQLITE, shop.sqlite): 3 tables\n"
@@ -218,6 +233,17 @@ TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
                      "  big_orders: id, total\n")
         << r.describe();
     expectNoPassword(r);
+
+    // --json prints the same catalog for scripts.
+    const ToolRun json =
+        runTool({QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("--json")});
+    ASSERT_TRUE(json.finished && json.exitCode == 0) << json.describe();
+    const QJsonObject catalog = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(catalog.value(QStringLiteral("format")), QJsonValue(2)) << json.describe();
+    const QJsonArray read = catalog.value(QStringLiteral("connections")).toArray();
+    ASSERT_EQ(read.size(), 1) << json.describe();
+    EXPECT_EQ(read.at(0).toObject().value(QStringLiteral("tables")).toArray().size(), 3)
+        << json.describe();
 
     // The catalog is in the connections file, read back by the next run.
     const QJsonArray connections =
@@ -277,11 +303,20 @@ TEST_P(CatalogErrorTest, FailsWithTheReason)
     const CatalogErrorRow &row = GetParam();
     writeFile(QStringLiteral("p.pro"), projectText);
     if (*row.driver) {
-        const ToolRun added =
-            runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
-                     QStringLiteral("db"), QStringLiteral("--driver"), QLatin1String(row.driver),
-                     QStringLiteral("--database"), QLatin1String(row.database)});
+        // add-connection takes only a driver that is there; another one
+        // comes from a connections file written elsewhere.
+        const bool available = QSqlDatabase::isDriverAvailable(QLatin1String(row.driver));
+        const QString driver =
+            available ? QString::fromLatin1(row.driver) : QStringLiteral("QSQLITE");
+        const ToolRun added = runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
+                                       QStringLiteral("db"), QStringLiteral("--driver"), driver,
+                                       QStringLiteral("--database"), QLatin1String(row.database)});
         ASSERT_EQ(added.exitCode, 0) << added.describe();
+        if (!available) {
+            QByteArray db = readFile(QStringLiteral("p.db"));
+            db.replace("QSQLITE", row.driver);
+            writeFile(QStringLiteral("p.db"), db);
+        }
     }
     RunOptions options;
     options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),

@@ -14,15 +14,11 @@
 
 namespace {
 
-// The old file of the writer's description, and what every save of it
-// gives: the generated part, then the old text without the statements the
-// project owns.
+// A hand-written file: every save edits its statements where they stand.
 const QByteArray oldFile = "# my project\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\n"
                            "SOURCES += main.cpp\nFORMS = form1.ui\nwin32 {\n  LIBS += x.lib\n}\n"
                            "TARGET = demo\n";
-const QByteArray oldFileSaved = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n\n"
-                                "SOURCES\t+= main.cpp\n\nFORMS\t= form1.ui\n\n"
-                                "# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n";
+const QByteArray handWrittenEnd = "win32 {\n  LIBS += x.lib\n}\nTARGET = demo\n";
 
 const QByteArray buildDirectories =
     "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n  OBJECTS_DIR = .obj\n}\n\n";
@@ -83,10 +79,7 @@ TEST_F(ToolTest, ResaveKeepsTheHandWrittenRest)
 {
     writeFile(QStringLiteral("p.pro"), oldFile);
     expectSuccess(runTool({QStringLiteral("resave"), QStringLiteral("p.pro")}));
-    EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFileSaved);
-    // A second save finds nothing more to move.
-    expectSuccess(runTool({QStringLiteral("resave"), QStringLiteral("p.pro")}));
-    EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFileSaved);
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 
 TEST_F(ToolTest, ResaveOfTheShippedExampleKeepsItsScopeBlocks)
@@ -106,19 +99,67 @@ TEST_F(ToolTest, FormsAreAddedAndRemoved)
     expectSuccess(runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"),
                            QStringLiteral("a.ui"), QStringLiteral("dialogs/b.ui")}));
     QByteArray text = readFile(QStringLiteral("p.pro"));
-    EXPECT_TRUE(text.contains("FORMS\t= form1.ui \\\n\ta.ui \\\n\tdialogs/b.ui\n\n"))
-        << text.toStdString();
-    EXPECT_TRUE(text.endsWith("# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"))
-        << text.toStdString();
+    EXPECT_EQ(text, QByteArray(oldFile).replace("form1.ui", "form1.ui a.ui dialogs/b.ui"));
     // The model records a form; it writes no form file that nobody edited.
     EXPECT_FALSE(exists(QStringLiteral("a.ui")));
 
     expectSuccess(runTool({QStringLiteral("remove-form"), QStringLiteral("p.pro"),
                            QStringLiteral("form1.ui"), QStringLiteral("a.ui")}));
     text = readFile(QStringLiteral("p.pro"));
-    EXPECT_TRUE(text.contains("FORMS\t= dialogs/b.ui\n\n")) << text.toStdString();
+    EXPECT_EQ(text, QByteArray(oldFile).replace("form1.ui", "dialogs/b.ui"));
     EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("forms")).toArray(),
               QJsonArray{QStringLiteral("dialogs/b.ui")});
+}
+
+// The images go through the project's image collection, as the designer's
+// do; only a file that reads as an image is added.
+TEST_F(ToolTest, ImagesAreAddedAndRemoved)
+{
+    writeFile(QStringLiteral("p.pro"), oldFile);
+    // A 1x1 PNG.
+    writeFile(QStringLiteral("art/logo.png"),
+              QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+                                     "YPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="));
+    writeFile(QStringLiteral("notes.png"), "not an image\n");
+
+    expectSuccess(runTool(
+        {QStringLiteral("add-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("IMAGES\t= art/logo.png\n"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("images")),
+              QJsonValue(QJsonArray{QStringLiteral("art/logo.png")}));
+
+    const QByteArray saved = readFile(QStringLiteral("p.pro"));
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } refusals[] = {
+        {{QStringLiteral("add-image"), QStringLiteral("art/logo.png")},
+         "art/logo.png: the project has this image already"},
+        {{QStringLiteral("add-image"), QStringLiteral("notes.png")},
+         "notes.png: cannot read the image: "},
+        {{QStringLiteral("remove-image"), QStringLiteral("art/logo.png"),
+          QStringLiteral("gone.png")},
+         "gone.png: no such image in the project"},
+    };
+    for (const auto &refusal : refusals) {
+        QStringList arguments = refusal.arguments;
+        arguments.insert(1, QStringLiteral("p.pro"));
+        const ToolRun r = runTool(arguments);
+        ASSERT_TRUE(r.finished) << r.describe();
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.errorLines().value(0).startsWith(QStringLiteral("formproject: ") +
+                                                       QLatin1String(refusal.message)))
+            << r.describe();
+        EXPECT_EQ(readFile(QStringLiteral("p.pro")), saved) << r.describe();
+    }
+
+    expectSuccess(runTool(
+        {QStringLiteral("remove-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("IMAGES"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_TRUE(exists(QStringLiteral("art/logo.png")));
 }
 
 TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
@@ -127,13 +168,46 @@ TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
     expectSuccess(runTool({QStringLiteral("add-source"), QStringLiteral("p.pro"),
                            QStringLiteral("util.cpp"), QStringLiteral("util.h")}));
     QByteArray text = readFile(QStringLiteral("p.pro"));
-    EXPECT_TRUE(text.contains("HEADERS\t+= util.h\n\nSOURCES\t+= main.cpp \\\n\tutil.cpp\n\n"))
-        << text.toStdString();
+    // A keyword the file lacks goes on top; the file's own list grows in place.
+    EXPECT_EQ(text, "HEADERS\t+= util.h\n\n" +
+                        QByteArray(oldFile).replace("main.cpp", "main.cpp util.cpp"));
 
     expectSuccess(runTool(
         {QStringLiteral("remove-source"), QStringLiteral("p.pro"), QStringLiteral("main.cpp")}));
     EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("sources")).toArray(),
               (QJsonArray{QStringLiteral("util.h"), QStringLiteral("util.cpp")}));
+}
+
+// A name given on the command line names the file's member however the
+// file spells its path.
+TEST_F(ToolTest, MembersAreFoundUnderAnotherSpellingOfTheirPath)
+{
+    writeFile(QStringLiteral("p.pro"), "FORMS = ./ui/a.ui b.ui\nSOURCES += ./src/m.cpp\n");
+    expectSuccess(runTool(
+        {QStringLiteral("remove-form"), QStringLiteral("p.pro"), QStringLiteral("ui/a.ui")}));
+    expectSuccess(runTool(
+        {QStringLiteral("remove-source"), QStringLiteral("p.pro"), QStringLiteral("src/m.cpp")}));
+    const ToolRun again =
+        runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("./b.ui")});
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(again, QStringLiteral("./b.ui: the project has this form already")));
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS = b.ui\n");
+}
+
+// An edit that qmake would not see as asked: exit 1, the one line of
+// reason, and the file as it was.
+TEST_F(ToolTest, EditTheBuildWouldNotSeeIsRefused)
+{
+    const QByteArray text = "FORMS = a.ui\nFORMS -= b.ui\n";
+    writeFile(QStringLiteral("p.pro"), text);
+    const ToolRun r =
+        runTool({QStringLiteral("add-form"), QStringLiteral("p.pro"), QStringLiteral("b.ui")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_TRUE(r.err.contains("p.pro:2: cannot add b.ui: FORMS is changed by -= on a later line"))
+        << r.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), text);
 }
 
 struct MemberErrorRow
@@ -210,27 +284,24 @@ TEST_P(SetTest, SavesTheSetting)
     EXPECT_TRUE(text.contains(GetParam().expectedLine))
         << "expected \"" << GetParam().expectedLine << "\" in\n"
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith("# my project\nwin32 {\n  LIBS += x.lib\n}\nTARGET = demo\n"))
-        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(handWrittenEnd)) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SetTest,
     ::testing::Values(
-        SetRow{"configAll", {"CONFIG", "qt debug"}, "\nCONFIG\t+= qt debug\n\n"},
-        SetRow{"configUnix",
-               {"CONFIG", "x11", "--scope", "unix"},
-               "\nCONFIG\t+= qt\n\nunix:CONFIG\t+= x11\n\n"},
+        SetRow{"configAll", {"CONFIG", "qt debug"}, "\nCONFIG += qt debug\n"},
+        SetRow{"configUnix", {"CONFIG", "x11", "--scope", "unix"}, "unix:CONFIG\t+= x11\n\n#"},
         SetRow{"libsWithADash",
                {"LIBS", "-lsqlite3 -lm", "--scope=win32"},
-               "\nwin32:LIBS\t+= -lsqlite3 -lm\n\n"},
-        SetRow{"definesMac", {"DEFINES", "MAC=1", "--scope", "mac"}, "\nmac:DEFINES\t+= MAC=1\n\n"},
-        SetRow{"includePath", {"INCLUDEPATH", "../include"}, "\nINCLUDEPATH\t+= ../include\n\n"},
-        SetRow{"template", {"TEMPLATE", "lib"}, "TEMPLATE\t= lib\n"},
-        SetRow{"language", {"LANGUAGE", "Script"}, "LANGUAGE\t= Script\n"},
+               "win32:LIBS\t+= -lsqlite3 -lm\n\n#"},
+        SetRow{"definesMac", {"DEFINES", "MAC=1", "--scope", "mac"}, "mac:DEFINES\t+= MAC=1\n\n#"},
+        SetRow{"includePath", {"INCLUDEPATH", "../include"}, "INCLUDEPATH\t+= ../include\n\n#"},
+        SetRow{"template", {"TEMPLATE", "lib"}, "\nTEMPLATE = lib\n"},
+        SetRow{"language", {"LANGUAGE", "Script"}, "\nLANGUAGE = Script\n"},
         SetRow{"customKey",
                {"RUNTIME", "5.1", "--custom-keys", "EXTRA,RUNTIME"},
-               "\nRUNTIME\t= 5.1\n"}),
+               "RUNTIME\t= 5.1\n#"}),
     [](const ::testing::TestParamInfo<SetRow> &info) { return std::string(info.param.name); });
 
 // An empty value takes the scope's statement out of the file.
