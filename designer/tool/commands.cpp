@@ -411,22 +411,21 @@ int setSetting(ToolHost &host, Project *p, const Invocation &inv)
         p->setTemplate(value);
     else if (setting == QLatin1String("LANGUAGE"))
         p->setLanguage(value);
-    else if (setting == QLatin1String("DBFILE"))
+    else if (setting == QLatin1String("DBFILE")) {
+        // Refused before the save: a save without connections would remove
+        // the file the new name leads to, which may be another project's.
+        if (p->databaseConnections().isEmpty()) {
+            printError(QStringLiteral("set: DBFILE: the project has no database connections; "
+                                      "add a connection first"));
+            return ExitFailure;
+        }
         p->setDatabaseDescription(value);
-    else if (ProjectView(*p).customSettingKeys().contains(setting))
+    } else if (ProjectView(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else
         return unknownSetting(*p, setting,
                               settableSettings() + ProjectView(*p).customSettingKeys());
-    const int status = saved(host);
-    // The model answers which DBFILE it saved.
-    if (status == ExitSuccess && !host.isDryRun() && setting == QLatin1String("DBFILE") &&
-        p->databaseDescription() != value) {
-        printError(QStringLiteral("set: DBFILE: the project has no database connections, so it "
-                                  "was saved without DBFILE; add a connection first"));
-        return ExitFailure;
-    }
-    return status;
+    return saved(host);
 }
 
 int addConnection(ToolHost &host, Project *p, const Invocation &inv)
@@ -483,6 +482,41 @@ QString oneLine(const QString &errorText)
     return parts.isEmpty() ? QStringLiteral("unknown error") : parts.join(QStringLiteral("; "));
 }
 
+// How long a server may take to accept the connection and the login: a
+// server that accepts and never answers would otherwise hold the project's
+// lock for as long as it stalls.
+const int connectTimeoutSeconds = 10;
+
+// Sets the driver's options for reading the catalog: a bounded connect and
+// login time for a server, and for SQLite a read-only open of a file that
+// must be there (SQLite would create an empty database for a name that
+// leads nowhere, whose empty catalog would replace the stored one). False,
+// with *why naming the path tried, when that file is missing.
+bool prepareCatalogOpen(DatabaseConnection *c, QString *why)
+{
+    const QString seconds = QString::number(connectTimeoutSeconds);
+    if (c->driver == QLatin1String("QSQLITE")) {
+        if (c->databaseName != QLatin1String(":memory:")) {
+            const QFileInfo file(c->databaseName);
+            if (c->databaseName.isEmpty() || !file.isFile()) {
+                *why = file.absoluteFilePath() + QStringLiteral(": no such database file");
+                return false;
+            }
+        }
+        c->connectOptions = QStringLiteral("QSQLITE_OPEN_READONLY");
+    } else if (c->driver == QLatin1String("QPSQL")) {
+        c->connectOptions = QStringLiteral("connect_timeout=") + seconds;
+    } else if (c->driver == QLatin1String("QMYSQL") || c->driver == QLatin1String("QMARIADB")) {
+        c->connectOptions = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;"
+                                           "MYSQL_OPT_WRITE_TIMEOUT=%1")
+                                .arg(seconds);
+    } else if (c->driver == QLatin1String("QODBC")) {
+        c->connectOptions =
+            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(seconds);
+    }
+    return true;
+}
+
 int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
 {
     QList<DatabaseConnection *> connections;
@@ -505,6 +539,8 @@ int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
     // The password goes only to the connection the user named: the
     // connections file, and the hosts in it, may come from anyone.
     const bool havePassword = qEnvironmentVariableIsSet(passwordVariable);
+    if (havePassword)
+        addSecret(qEnvironmentVariable(passwordVariable));
     const bool json = inv.flag(QStringLiteral("--json"));
     QList<const DatabaseConnection *> read;
     bool allRead = true;
@@ -512,6 +548,12 @@ int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
     for (DatabaseConnection *c : std::as_const(connections)) {
         if (named && havePassword)
             c->password = qEnvironmentVariable(passwordVariable);
+        QString why;
+        if (!prepareCatalogOpen(c, &why)) {
+            printError(c->name + QStringLiteral(": cannot read the catalog: ") + why);
+            allRead = false;
+            continue;
+        }
         if (!c->refreshCatalog()) {
             printError(c->name + QStringLiteral(": cannot read the catalog: ") +
                        oneLine(c->lastErrorText));
@@ -539,13 +581,14 @@ int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
                    withoutPassword.join(QStringLiteral(", ")) + QStringLiteral("; ") +
                    QLatin1String(passwordVariable) +
                    QStringLiteral(" goes only to a connection named on the command line"));
-    // A dry run shows what was read and keeps the cached catalog as it was.
-    if (!host.isDryRun()) {
-        p->saveConnections();
-        if (!host.connectionsSaved())
-            return ExitFailure;
-    }
-    return allRead ? ExitSuccess : ExitFailure;
+    // A command that fails changes no file: a catalog that could not be
+    // read keeps the one stored, and so do the others read with it. A dry
+    // run shows what was read and keeps the cached catalog as it was.
+    if (!allRead)
+        return ExitFailure;
+    if (host.isDryRun())
+        return ExitSuccess;
+    return host.saveConnections() ? ExitSuccess : ExitFailure;
 }
 
 } // namespace
@@ -887,8 +930,10 @@ const QList<CommandSpec> &commandTable()
                         "file. The password for NAME is taken from the environment variable\n"
                         "FORMPROJECT_PASSWORD; it is never printed or stored, and never sent to\n"
                         "a connection not named: without NAME each connection is opened without\n"
-                        "a password, and one that needs a password is skipped and named. The\n"
-                        "SQLite driver creates an empty database for a file that does not exist."),
+                        "a password, and one that needs a password is skipped and named. A\n"
+                        "server must accept the connection and the login within 10 seconds. An\n"
+                        "SQLite database is opened read-only and must exist. A catalog that\n"
+                        "cannot be read leaves the connections file as it was."),
          0,
          1,
          {{QStringLiteral("--json"), QString(),

@@ -23,6 +23,20 @@ public:
     DialogRefuser();
     ~DialogRefuser() override;
 
+    // While one exists, message boxes are refused without a word: the
+    // caller reports what they say in its own words.
+    class Quiet
+    {
+    public:
+        explicit Quiet(DialogRefuser &r) : refuser(r) { ++refuser.quiet; }
+        ~Quiet() { --refuser.quiet; }
+        Quiet(const Quiet &) = delete;
+        Quiet &operator=(const Quiet &) = delete;
+
+    private:
+        DialogRefuser &refuser;
+    };
+
     // Modal dialogs refused so far, and what each said.
     int refusedCount() const { return int(said.size()); }
     QStringList messages() const { return said; }
@@ -41,6 +55,7 @@ protected:
 private:
     void refuse(QDialog *dialog);
     QStringList said;
+    int quiet = 0;
     QString aliasFrom;
     QString aliasTo;
 };

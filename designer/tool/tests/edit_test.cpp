@@ -65,13 +65,13 @@ TEST_F(ToolTest, NewRefusesAnExistingFile)
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 
-// A project file that cannot be written: the model's warning, on standard
-// error, and no file.
-TEST_F(ToolTest, NewInAMissingDirectoryFailsWithTheWarning)
+// A project file that cannot be written: the system's reason, on one line,
+// and no file.
+TEST_F(ToolTest, NewInAMissingDirectoryFailsWithTheReason)
 {
     const ToolRun r = runTool({QStringLiteral("new"), QStringLiteral("no/such/dir/p.pro")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("Save Project Failed: Couldn't write project file no/such/dir/p.pro")));
+        r, QStringLiteral("no/such/dir/p.pro: cannot save: No such file or directory")));
     EXPECT_FALSE(exists(QStringLiteral("no")));
 }
 
@@ -331,7 +331,7 @@ TEST_F(ToolTest, CustomSettingIsReadBack)
 
 // The model's save failure warning goes to standard error instead of a
 // message box, the command fails, and the file stays as it was.
-TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheWarning)
+TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheReason)
 {
     if (geteuid() == 0) {
         const std::string why = PermissionsBind::whyNoDropForExec();
@@ -355,7 +355,7 @@ TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheWarning)
     QFile::setPermissions(path(QStringLiteral("p.pro")), QFile::ReadOwner | QFile::WriteOwner);
 
     ASSERT_NO_FATAL_FAILURE(
-        expectFailure(r, QStringLiteral("Save Project Failed: Couldn't write project file p.pro")));
+        expectFailure(r, QStringLiteral("p.pro: cannot save: Permission denied")));
     EXPECT_TRUE(r.out.isEmpty()) << r.describe();
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
