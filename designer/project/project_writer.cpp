@@ -70,6 +70,9 @@ struct Project::FileSlot
     // A name among wanted that no spelling lets the file hold; empty when
     // there is none.
     QString unspellable;
+    // For a setting, its value as one text: words that do not close their
+    // quotes split apart differently once joined.
+    QString setting;
 };
 
 QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
@@ -97,6 +100,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
          {templateName_},
          QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n'),
          0,
+         QString(),
          QString()});
     add({{QStringLiteral("LANGUAGE")},
          QString(),
@@ -105,6 +109,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
          {language_},
          QLatin1String("LANGUAGE\t= ") + language_ + QLatin1String("\n\n"),
          1,
+         QString(),
          QString()});
 
     int rank = 10;
@@ -142,7 +147,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
                           wordsOf(value),
                           QString(),
                           rank,
-                          unspellable};
+                          unspellable,
+                          value};
             if (!value.isEmpty())
                 slot.fresh =
                     key +
@@ -169,8 +175,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
             if (listsNotRead_.contains(it.key()))
                 continue;
-            FileSlot slot{{it.key()}, QString(), false,  true,
-                          it.value(), QString(), ++rank, QString()};
+            FileSlot slot{{it.key()}, QString(), false,     true,     it.value(),
+                          QString(),  ++rank,    QString(), QString()};
             if (!it.value().isEmpty())
                 slot.fresh = listStatement(it.key() + QLatin1String("\t+= "),
                                            spell(it.value(), &slot.unspellable));
@@ -188,6 +194,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
                       forms,
                       QString(),
                       200,
+                      QString(),
                       QString()};
     if (!forms.isEmpty())
         formSlot.fresh =
@@ -200,14 +207,29 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     // of this machine.
     for (const PixmapCollection::Pixmap &p : pixmapCollection_->pixmaps())
         images.append(imageNames_.value(p.absname, makeRelative(p.absname)));
-    FileSlot imageSlot{
-        {QStringLiteral("IMAGES")}, QString(), false, true, images, QString(), 201, QString()};
+    FileSlot imageSlot{{QStringLiteral("IMAGES")},
+                       QString(),
+                       false,
+                       true,
+                       images,
+                       QString(),
+                       201,
+                       QString(),
+                       QString()};
     if (!images.isEmpty())
         imageSlot.fresh =
             listStatement(QStringLiteral("IMAGES\t= "), spell(images, &imageSlot.unspellable));
     add(imageSlot);
 
-    FileSlot db{{QStringLiteral("DBFILE")}, QString(), true, true, {}, QString(), 202, QString()};
+    FileSlot db{{QStringLiteral("DBFILE")},
+                QString(),
+                true,
+                true,
+                {},
+                QString(),
+                202,
+                QString(),
+                QString()};
     if (!databaseDescription_.isEmpty()) {
         db.wanted = QStringList{databaseDescription_};
         db.fresh = QLatin1String("DBFILE\t= ") + spell(db.wanted, &db.unspellable).first() +
@@ -218,7 +240,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     rank = 300;
     for (const QString &key : qAsConst(customSettingKeys_)) {
         const QString value = customSettings_.value(key);
-        FileSlot slot{{key}, QString(), true, false, {}, QString(), ++rank, QString()};
+        FileSlot slot{{key}, QString(), true, false, {}, QString(), ++rank, QString(), QString()};
         if (!value.isEmpty()) {
             slot.wanted = QStringList{value};
             slot.fresh = key + QLatin1String("\t= ") + value + QLatin1Char('\n');
@@ -399,6 +421,8 @@ bool FileEdit::editList(const Project::FileSlot &slot)
         index_.values(v, slot.scope, &values, nullptr, !slot.names);
         read += values;
     }
+    if (!slot.names && read.join(QLatin1Char(' ')) == slot.setting)
+        return true;
     QSet<QString> readKeys, wantedKeys;
     for (const QString &r : qAsConst(read))
         readKeys.insert(keyOf(slot, r));
