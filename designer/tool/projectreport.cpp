@@ -3,10 +3,16 @@
 #include "databaseconnection.h"
 #include "formfile.h"
 #include "jsonstream.h"
+#include "outputbytes.h"
 #include "project.h"
 #include "project_p.h"
+#include "projectfiletext.h"
 #include "projectview.h"
 #include "sourcefile.h"
+#include "statements.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -105,54 +111,74 @@ QString line(const QString &label, const QString &value)
     return QStringLiteral("%1 %2\n").arg(label + QLatin1Char(':'), -13).arg(value);
 }
 
-// Text handed to a sink in pieces of whole lines, so that a long summary is
-// never held whole, nor converted for output whole.
+// Text handed to a sink as the bytes of standard output, in pieces, so that a long summary is never
+// held whole, nor converted whole.
 class TextOut
 {
 public:
-    explicit TextOut(const std::function<void(const QString &)> &sink) : sink(sink) {}
-
-    TextOut &operator+=(const QString &s)
+    explicit TextOut(const std::function<void(const QByteArray &)> &sink)
+        : sink(sink), buffer(size_t(3 * pieceSize))
     {
-        text += s;
-        if (text.size() >= pieceSize && text.endsWith(QLatin1Char('\n')))
-            flush();
+    }
+
+    TextOut &operator+=(QStringView s)
+    {
+        // A long value goes in slices; a slice never ends between the two
+        // halves of a pair, which would not encode apart.
+        while (s.size() > pieceSize) {
+            qsizetype n = pieceSize;
+            if (s.at(n - 1).isHighSurrogate())
+                --n;
+            append(s.first(n));
+            s = s.sliced(n);
+        }
+        append(s);
         return *this;
     }
-    TextOut &operator+=(QChar c)
+    TextOut &operator+=(const QString &s) { return *this += QStringView(s); }
+    TextOut &operator+=(char c)
     {
-        text += c;
-        if (c == QLatin1Char('\n') && text.size() >= pieceSize)
-            flush();
+        make(1);
+        buffer[used++] = c;
         return *this;
     }
     // indent, the parts and a line end, without a string for the line.
     void addLine(QLatin1String indent, const QString &item, const QString &rest = QString())
     {
-        text += indent;
-        text += item;
-        if (rest.size() >= pieceSize) {
-            // Handed over as it is: a string ends on a whole character.
-            flush();
-            sink(rest);
-        } else {
-            text += rest;
-        }
-        *this += QLatin1Char('\n');
+        make(indent.size());
+        std::memcpy(buffer.data() + used, indent.data(), size_t(indent.size()));
+        used += size_t(indent.size());
+        *this += item;
+        *this += rest;
+        *this += '\n';
     }
 
     void flush()
     {
-        if (text.isEmpty())
+        if (used == 0)
             return;
-        sink(text);
-        text.resize(0);
+        sink(QByteArray::fromRawData(buffer.data(), qsizetype(used)));
+        used = 0;
     }
 
 private:
+    // Room for n more bytes, handing the text over first where needed.
+    void make(qsizetype n)
+    {
+        if (used + size_t(n) > buffer.size())
+            flush();
+    }
+    void append(QStringView s)
+    {
+        make(3 * s.size());
+        used = size_t(writeLocal8Bit(buffer.data() + used, s) - buffer.data());
+    }
+
+    // A slice of pieceSize units takes at most three times that.
     static constexpr qsizetype pieceSize = 32 * 1024;
-    const std::function<void(const QString &)> &sink;
-    QString text;
+    const std::function<void(const QByteArray &)> &sink;
+    std::vector<char> buffer;
+    size_t used = 0;
 };
 
 // A list's title line, "Forms (2):", for a list of count items.
@@ -171,7 +197,62 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
         s.addLine(QLatin1String("  "), item);
 }
 
+// How many statements set each key without the model managing them, and
+// how many may change any key; check lists them.
+QString unmanagedSummary(const Project &project)
+{
+    const QList<Project::UnmanagedStatement> statements = project.unmanagedStatements();
+    if (statements.isEmpty())
+        return QStringLiteral("none");
+    QMap<QString, int> perKey;
+    int anyKey = 0;
+    for (const Project::UnmanagedStatement &st : statements) {
+        if (st.keys.isEmpty())
+            ++anyKey;
+        for (const QString &key : st.keys)
+            ++perKey[key];
+    }
+    QStringList parts;
+    for (auto it = perKey.cbegin(); it != perKey.cend(); ++it)
+        parts.append(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+    if (anyKey > 0)
+        parts.append(QStringLiteral("%1 that may change any key").arg(anyKey));
+    return QStringLiteral("%1 statements (%2); see formproject check")
+        .arg(statements.size())
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
 } // namespace
+
+QStringList settingNames(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return QStringList();
+    return parse_multiline_part(QStringLiteral("V = ") + value + QLatin1Char('\n'),
+                                QStringLiteral("V"));
+}
+
+QStringList subdirNames(const Project &project)
+{
+    QString text;
+    if (project.templte() != QLatin1String("subdirs") ||
+        !readProjectFileText(project.fileName(), &text))
+        return QStringList();
+    return parse_multiline_part(text, QStringLiteral("SUBDIRS"));
+}
+
+void writeCatalogJson(const QList<const DatabaseConnection *> &connections, JsonStream &out)
+{
+    out.beginObject();
+    out.key(QStringLiteral("connections"));
+    out.beginArray();
+    for (const DatabaseConnection *c : connections)
+        writeConnection(out, *c);
+    out.endArray();
+    out.key(QStringLiteral("format"));
+    out.value(projectJsonFormat);
+    out.endObject();
+}
 
 void writeProjectJson(Project &project, JsonStream &out)
 {
@@ -188,6 +269,8 @@ void writeProjectJson(Project &project, JsonStream &out)
     member(out, "databaseFile", project.databaseDescription());
     member(out, "description", project.description());
     member(out, "fileName", project.fileName());
+    out.key(QStringLiteral("format"));
+    out.value(projectJsonFormat);
     out.key(QStringLiteral("forms"));
     writeList(out, formNames(project));
     out.key(QStringLiteral("images"));
@@ -203,16 +286,39 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.beginObject();
     for (const QString &keyword : std::as_const(keywords)) {
         out.key(keyword);
-        writeMap(out, inspector.settings(keyword));
+        const QMap<QString, QString> map = inspector.settings(keyword);
+        out.beginObject();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            out.key(it.key());
+            writeList(out, settingNames(it.value()));
+        }
+        out.endObject();
     }
     out.endObject();
     out.key(QStringLiteral("sources"));
     writeList(out, sourceNames(project));
+    if (project.templte() == QLatin1String("subdirs")) {
+        out.key(QStringLiteral("subdirs"));
+        writeList(out, subdirNames(project));
+    }
     member(out, "template", project.templte());
+    out.key(QStringLiteral("unmanaged"));
+    out.beginArray();
+    for (const Project::UnmanagedStatement &st : project.unmanagedStatements()) {
+        out.beginObject();
+        out.key(QStringLiteral("keys"));
+        writeList(out, st.keys);
+        out.key(QStringLiteral("line"));
+        out.value(st.line);
+        member(out, "reason", st.reason);
+        member(out, "text", st.text);
+        out.endObject();
+    }
+    out.endArray();
     out.endObject();
 }
 
-void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink)
+void writeProjectSummary(Project &project, const std::function<void(const QByteArray &)> &sink)
 {
     const ProjectView inspector(project);
     TextOut s(sink);
@@ -248,9 +354,12 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
     if (!inspector.customSettingKeys().isEmpty())
         listBlock(s, QStringLiteral("Custom settings"), custom);
 
+    if (project.templte() == QLatin1String("subdirs"))
+        listBlock(s, QStringLiteral("Subdirs"), subdirNames(project));
     listBlock(s, QStringLiteral("Forms"), formNames(project));
     listBlock(s, QStringLiteral("Source files"), sourceNames(project));
     listBlock(s, QStringLiteral("Images"), imagePaths(project));
+    s += line(QStringLiteral("Unmanaged"), unmanagedSummary(project));
 
     const QList<DatabaseConnection *> list = project.databaseConnections();
     s += QStringLiteral("Connections (%1)%2\n")
@@ -265,7 +374,7 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
             s += QStringLiteral(", host ") + c->hostName;
         if (c->port != -1)
             s += QStringLiteral(", port %1").arg(c->port);
-        s += QLatin1Char('\n');
+        s += '\n';
         for (const QString &table : c->tables)
             s += QStringLiteral("    ") + table + QStringLiteral(": ") +
                  c->fields.value(table).join(QStringLiteral(", ")) + QLatin1Char('\n');
