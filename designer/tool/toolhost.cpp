@@ -218,6 +218,15 @@ bool ToolHost::previewSave()
     if (!existed)
         QFile::remove(scratch.fileName());
 
+    // Before the scratch name stands in: a default DBFILE is named after
+    // the project file.
+    {
+        const DialogRefuser::Quiet quiet(refuser);
+        if (!project->previewConnections()) {
+            printError(project->lastSave().message());
+            return false;
+        }
+    }
     const int refusedBefore = refuser.refusedCount();
     refuser.setAlias(scratch.fileName(), real);
     project->setFileName(scratch.fileName(), false);
