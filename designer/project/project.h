@@ -228,6 +228,10 @@ public:
     // the save would and shows the DBFILE line it would write. False, with
     // lastSave() saying why, when the save would fail.
     bool previewConnections();
+    // The text a save would write to the project file, from old (null for a
+    // new file), without writing it. False, with lastSave() saying why, when
+    // the edit cannot be made soundly.
+    bool previewProjectFile(const QString *old, QString *text);
     void loadConnections();
     ConnectionsSave lastConnectionsSave() const;
     // Why the last saveConnections() failed, naming the file; else empty.

@@ -10,6 +10,9 @@
 #include <QLockFile>
 #include <QProcess>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray projectText = "# shop\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\n"
@@ -58,10 +61,22 @@ TEST_P(DryRunTest, PrintsTheChangeAndSavesNothing)
     const ToolRun real = runTool(command(row, QStringLiteral("real/p.pro")));
     ASSERT_TRUE(real.finished) << real.describe();
     ASSERT_EQ(real.exitCode, row.exitCode) << real.describe();
+    // Not even a scratch file that is gone again: watchers of the
+    // directory (an editor, a build) see no change.
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(path(QStringLiteral("dry"))).constData(),
+                                  IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_TO | IN_DELETE),
+              0);
     const ToolRun dry =
         runTool(command(row, QStringLiteral("dry/p.pro")) << QStringLiteral("--dry-run"));
     ASSERT_TRUE(dry.finished) << dry.describe();
     EXPECT_EQ(dry.exitCode, real.exitCode) << dry.describe();
+    alignas(inotify_event) char events[4096];
+    const ssize_t eventBytes = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_LE(eventBytes, 0) << "first change: "
+                             << reinterpret_cast<const inotify_event *>(events)->name;
 
     // Nothing in the directory changed: no save, no lock, no .db.
     EXPECT_EQ(exists(QStringLiteral("dry/p.pro")), !isNew);
