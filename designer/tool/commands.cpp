@@ -343,8 +343,6 @@ int unknownSetting(const Project &p, const QString &setting, const QStringList &
     return ExitUsage;
 }
 
-// The value with the given names added at its end or taken out; null, with
-// the reason on standard error, when a name to take out is not there.
 // The names spelled for the file and joined into one value.
 QString spelledValue(const QStringList &names)
 {
@@ -359,12 +357,12 @@ QString spelledValue(const QStringList &names)
     return words.join(QLatin1Char(' '));
 }
 
-// The value with the given names added at its end or taken out; null, with
+// *value with the given names added at its end or taken out; false, with
 // the reason on standard error, when a name to take out is not there. Names
 // compare as the build tool reads them, quotes removed.
-QString editedValue(const QString &key, const QString &value, const QStringList &given, bool adding)
+bool editValue(const QString &key, QString *value, const QStringList &given, bool adding)
 {
-    QStringList names = settingNames(value);
+    QStringList names = settingNames(*value);
     QSet<QString> present(names.cbegin(), names.cend());
     if (adding) {
         for (const QString &n : given)
@@ -372,22 +370,25 @@ QString editedValue(const QString &key, const QString &value, const QStringList 
                 present.insert(n);
                 names.append(n);
             }
-        return spelledValue(names);
+        *value = spelledValue(names);
+        return true;
     }
     const QSet<QString> removed(given.cbegin(), given.cend());
     for (const QString &n : given)
         if (!present.contains(n)) {
             printError(QStringLiteral("set: ") + key + QStringLiteral(": '") + n +
                        QStringLiteral("' is not in the value the project file gives (") +
-                       (value.isEmpty() ? QStringLiteral("none") : value) +
+                       (value->isEmpty() ? QStringLiteral("none") : *value) +
                        QStringLiteral("), so it cannot be removed; a value that qmake's "
                                       "defaults or a hand-written statement give stays"));
-            return QString();
+            return false;
         }
     names.erase(std::remove_if(names.begin(), names.end(),
                                [&](const QString &n) { return removed.contains(n); }),
                 names.end());
-    return spelledValue(names);
+    // Empty when the last name went: the scope then loses its value.
+    *value = spelledValue(names);
+    return true;
 }
 
 int setSetting(ToolHost &host, Project *p, const Invocation &inv)
@@ -399,10 +400,9 @@ int setSetting(ToolHost &host, Project *p, const Invocation &inv)
     QString value = inv.arguments.value(1);
     if (adding || inv.flag(QStringLiteral("--remove"))) {
         // The command line's check let only settable scoped settings through.
-        value = editedValue(statementKey(scope, setting),
-                            ProjectView(*p).settings(setting).value(scope),
-                            distinct(inv.arguments.mid(1)), adding);
-        if (value.isNull())
+        value = ProjectView(*p).settings(setting).value(scope);
+        if (!editValue(statementKey(scope, setting), &value, distinct(inv.arguments.mid(1)),
+                       adding))
             return ExitFailure;
     }
     if (scoped && scoped->set)
