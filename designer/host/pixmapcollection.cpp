@@ -1,6 +1,7 @@
 #include "pixmapcollection.h"
 
 #include "project.h"
+#include "regularfile.h"
 
 #include <QFileInfo>
 
@@ -12,7 +13,11 @@ bool PixmapCollection::load(const QString &fileName)
     record.absname =
         project ? project->makeAbsolute(fileName) : QFileInfo(fileName).absoluteFilePath();
     record.name = QFileInfo(fileName).fileName();
-    const bool read = record.image.load(record.absname);
+    // Only a regular file is read: a FIFO would block the load for good.
+    QByteArray bytes;
+    QString why;
+    const bool read = readRegularFile(record.absname, &bytes, &why) == RegularFileRead::Read &&
+                      record.image.loadFromData(bytes);
     images.append(record);
     return read;
 }

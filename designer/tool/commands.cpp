@@ -10,11 +10,13 @@
 #include "projectcheck.h"
 #include "projectreport.h"
 #include "projectview.h"
+#include "regularfile.h"
 #include "sourcefile.h"
 #include "statements.h"
 #include "toolhost.h"
 #include "visibletext.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -276,8 +278,19 @@ int addImages(ToolHost &host, Project *p, const Invocation &inv)
             printError(name + QStringLiteral(": the project has this image already"));
             return ExitFailure;
         }
-        // The collection keeps a name it cannot read; a new one must be an image.
-        QImageReader reader(p->makeAbsolute(name));
+        // The collection keeps a name it cannot read; a new one must be an
+        // image, in a regular file (a FIFO would block the read).
+        QByteArray bytes;
+        QString why;
+        if (readRegularFile(p->makeAbsolute(name), &bytes, &why) != RegularFileRead::Read) {
+            printError(name + QStringLiteral(": cannot read the image: ") +
+                       (why.isEmpty() ? QStringLiteral("no such file") : why));
+            return ExitFailure;
+        }
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        // Formats without a signature are known by the name's suffix.
+        reader.setFormat(QFileInfo(name).suffix().toLower().toLatin1());
         if (!reader.canRead()) {
             printError(name + QStringLiteral(": cannot read the image: ") + reader.errorString());
             return ExitFailure;
