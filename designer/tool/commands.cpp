@@ -510,8 +510,12 @@ bool prepareCatalogOpen(DatabaseConnection *c, QString *why)
     const QString seconds = QString::number(connectTimeoutSeconds);
     if (c->driver == QLatin1String("QSQLITE")) {
         if (c->databaseName != QLatin1String(":memory:")) {
+            if (c->databaseName.isEmpty()) {
+                *why = QStringLiteral("the connection names no database file");
+                return false;
+            }
             const QFileInfo file(c->databaseName);
-            if (c->databaseName.isEmpty() || !file.isFile()) {
+            if (!file.isFile()) {
                 *why = file.absoluteFilePath() + QStringLiteral(": no such database file");
                 return false;
             }

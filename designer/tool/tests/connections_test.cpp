@@ -271,6 +271,18 @@ TEST_F(ConnectionTest, CatalogOfAMissingSqliteFileKeepsTheStoredCatalog)
     EXPECT_TRUE(r.out.isEmpty()) << r.describe();
     EXPECT_FALSE(exists(QStringLiteral("shop.sqlite"))) << "an empty database was created";
     EXPECT_EQ(readFile(QStringLiteral("p.db")), stored);
+
+    // A connection added without --database names no path to try.
+    ASSERT_EQ(
+        runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"), QStringLiteral("bare"),
+                 QStringLiteral("--driver"), QStringLiteral("QSQLITE")})
+            .exitCode,
+        0);
+    const QByteArray withBare = readFile(QStringLiteral("p.db"));
+    ASSERT_NO_FATAL_FAILURE(expectFailure(
+        runTool({QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("bare")}),
+        QStringLiteral("bare: cannot read the catalog: the connection names no database file")));
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), withBare);
 }
 
 TEST_F(ConnectionTest, CatalogOfOneNamedConnection)
