@@ -601,7 +601,9 @@ int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
     // A command that fails changes no file: a catalog that could not be
     // read keeps the one stored, and so do the others read with it. A dry
     // run shows what was read and keeps the cached catalog as it was.
-    if (!allRead)
+    // A catalog its reader never got fails the command before anything is
+    // saved.
+    if (!allRead || !outputWritten())
         return ExitFailure;
     if (host.isDryRun())
         return ExitSuccess;

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     QApplication app(qtArgc, argv);
     const int status = runCommand(invocation);
     // A result that never reached its reader is no success.
-    if (!outputWritten() && status == ExitSuccess)
+    if (status == ExitSuccess && !outputWritten())
         return ExitFailure;
     return status;
 }
