@@ -13,7 +13,8 @@ bool PixmapCollection::load(const QString &fileName)
     record.absname =
         project ? project->makeAbsolute(fileName) : QFileInfo(fileName).absoluteFilePath();
     record.name = QFileInfo(fileName).fileName();
-    // Only a regular file is read: a FIFO would block the load for good.
+    // Only a regular file is read: a FIFO would block the load for good,
+    // and a missing file costs no trial of every format plug-in.
     QByteArray bytes;
     QString why;
     const bool read = readRegularFile(record.absname, &bytes, &why) == RegularFileRead::Read &&
