@@ -29,6 +29,11 @@ struct ConnectionsChange
     // is neither replaced nor removed.
     bool existed = false;
     FileIdentity identity;
+    // The project's own connections file under the name DBFILE gave before,
+    // when the new file takes over from it: removed, as a dropped file is,
+    // once the project file names the new one. Empty for none.
+    QString superseded;
+    FileIdentity supersededIdentity;
 
     // A removal clears DBFILE; a save that fails puts it back, so that the
     // project still names the file that is still there.

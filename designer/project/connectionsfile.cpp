@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -236,6 +237,59 @@ bool unchangedSince(const ExistingFile &found)
     return found.kind == Existing::ConnectionsFile && now == found.identity;
 }
 
+// Whether this process may remove target from its directory.
+bool removableFrom(const QString &target)
+{
+    const QString dir = QFileInfo(target).absolutePath();
+    return ::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Removes target unless it is no longer the connections file found: the
+// reason it is kept, or empty when it is gone. unlink() removes a symbolic
+// link swapped in meanwhile, never what it points to.
+QString removeIfUnchanged(const QString &target, const FileIdentity &identity)
+{
+    ExistingFile found;
+    found.kind = Existing::ConnectionsFile;
+    found.target = target;
+    found.identity = identity;
+    if (!unchangedSince(found))
+        return QStringLiteral("it changed while it was checked; it is kept");
+    if (::unlink(QFile::encodeName(target).constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
+// A connections file written where there is none takes the owner, group
+// and mode of the project's own file under its old name, and supersedes
+// it. A first one gets the project file's owner and group, and no more than
+// the owner's access and the project's group read bit: it holds user and
+// host names, which the project file's other readers need not see.
+void giveNewFileAttributes(const QString &own, const QString &projectFile,
+                           ConnectionsChange *change, FileReplacement *file)
+{
+    struct stat st;
+    if (!own.isEmpty()) {
+        const ExistingFile previous = examine(own);
+        if (previous.kind == Existing::ConnectionsFile &&
+            ::stat(QFile::encodeName(previous.target).constData(), &st) == 0) {
+            file->setNewFileAttributes(st.st_uid, st.st_gid, st.st_mode);
+            // Kept where it cannot be removed: the new file holds all it held.
+            if (removableFrom(previous.target)) {
+                change->superseded = previous.target;
+                change->supersededIdentity = previous.identity;
+            }
+            return;
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::stat(QFile::encodeName(projectFile).constData(), &st) == 0)
+        file->setNewFileAttributes(st.st_uid, st.st_gid, (0600 | (st.st_mode & 0040)) & ~mask);
+    else
+        file->setNewFileAttributes(uid_t(-1), gid_t(-1), 0600 & ~mask);
+}
+
 // The first value of the connections that the file cannot hold, or null.
 QString unstorableValue(const QList<DatabaseConnection *> &connections)
 {
@@ -317,9 +371,7 @@ bool Project::prepareConnections(ConnectionsChange *change, bool writeFile)
             }
             // Removing it must not fail once the project file no longer
             // names it.
-            const QString dir = QFileInfo(found.target).absolutePath();
-            if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK,
-                            AT_EACCESS) != 0)
+            if (!removableFrom(found.target))
                 return fail(path, QString::fromLocal8Bit(std::strerror(errno)));
             change->path = path;
             change->removal = found.target;
@@ -365,6 +417,8 @@ bool Project::prepareConnections(ConnectionsChange *change, bool writeFile)
     change->identity = found.identity;
     change->replacement = std::make_unique<FileReplacement>(found.target);
     FileReplacement &file = *change->replacement;
+    if (found.kind == Existing::Absent)
+        giveNewFileAttributes(ownConnectionsFile_, fileName_, change, &file);
     if (!file.open() || !file.write(text.toUtf8()) || !file.finish())
         return fail(path, file.errorString());
     return true;
@@ -389,6 +443,7 @@ bool Project::commitConnections(ConnectionsChange *change)
                    change->replacement->errorString());
         return false;
     }
+    ownConnectionsFile_ = change->replacement->target();
     change->replacement.reset();
     change->done = true;
     lastConnectionsSave_ = ConnectionsSave::Written;
@@ -400,29 +455,32 @@ bool Project::removeDroppedConnections(ConnectionsChange *change)
     if (change->removal.isEmpty())
         return true;
     change->done = true;
-    ExistingFile found;
-    found.kind = Existing::ConnectionsFile;
-    found.target = change->removal;
-    found.identity = change->identity;
-    // unlink() removes a symbolic link swapped in meanwhile, never what it
-    // points to.
-    if (!unchangedSince(found)) {
-        saveFailed(FileRecord::Step::RemoveConnectionsFile, change->path,
-                   QStringLiteral("it changed while it was checked; it is kept"));
+    const QString kept = removeIfUnchanged(change->removal, change->identity);
+    if (!kept.isEmpty()) {
+        saveFailed(FileRecord::Step::RemoveConnectionsFile, change->path, kept);
         return false;
     }
-    if (::unlink(QFile::encodeName(change->removal).constData()) != 0) {
-        saveFailed(FileRecord::Step::RemoveConnectionsFile, change->path,
-                   QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
+    ownConnectionsFile_.clear();
     lastConnectionsSave_ = ConnectionsSave::Removed;
+    return true;
+}
+
+bool Project::removeSupersededConnections(ConnectionsChange *change)
+{
+    if (change->superseded.isEmpty())
+        return true;
+    const QString kept = removeIfUnchanged(change->superseded, change->supersededIdentity);
+    if (!kept.isEmpty()) {
+        saveFailed(FileRecord::Step::RemoveConnectionsFile, change->superseded, kept);
+        return false;
+    }
     return true;
 }
 
 void Project::loadConnections()
 {
     connectionsLoadError_.clear();
+    ownConnectionsFile_.clear();
     if (lastLoad_.failedStep == FileRecord::Step::ReadConnectionsFile)
         lastLoad_ = FileRecord();
     if (databaseDescription_.isEmpty())
@@ -459,6 +517,7 @@ void Project::loadConnections()
     }
     if (path == unreadableConnectionsFile_)
         unreadableConnectionsFile_.clear();
+    ownConnectionsFile_ = QFileInfo(path).canonicalFilePath();
 
     // The root element, whatever comes before it (an XML declaration, a
     // comment); its name and version are not checked.

@@ -287,6 +287,10 @@ private:
     // The connections file that could not be read, as an absolute path: a
     // later save must neither delete it nor write over it.
     QString unreadableConnectionsFile_;
+    // The connections file the project's connections were read from or last
+    // written to, symbolic links resolved; empty for none. A file written
+    // under a new name takes over from it.
+    QString ownConnectionsFile_;
     QString projectFileError_;
     ConnectionsSave lastConnectionsSave_ = ConnectionsSave::Untouched;
     QString connectionsSaveError_;
@@ -322,6 +326,9 @@ private:
     // project file no longer names it) the removal of the old one.
     bool commitConnections(ConnectionsChange *change);
     bool removeDroppedConnections(ConnectionsChange *change);
+    // After the project file names the new connections file: the removal of
+    // the one it takes over from.
+    bool removeSupersededConnections(ConnectionsChange *change);
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);

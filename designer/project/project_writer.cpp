@@ -718,7 +718,8 @@ void Project::save(bool onlyProjectFile)
     }
     projectFileExisted_ = true;
     setModified(false);
-    removeDroppedConnections(&connections);
+    if (removeDroppedConnections(&connections))
+        removeSupersededConnections(&connections);
     if (singleProjectMode())
         handOver(true);
 }

@@ -71,6 +71,14 @@ void FileReplacement::setFinishedHook(FinishedHook hook)
     finishedHook = hook;
 }
 
+void FileReplacement::setNewFileAttributes(uid_t owner, gid_t group, unsigned mode)
+{
+    keepsAttributes_ = true;
+    oldOwner_ = owner;
+    oldGroup_ = group;
+    oldMode_ = mode & 07777;
+}
+
 bool FileReplacement::fail(const QString &why)
 {
     error_ = why;
@@ -104,7 +112,7 @@ bool FileReplacement::open()
         // for the effective identity, the one that would write it.
         if (::faccessat(AT_FDCWD, QFile::encodeName(target_).constData(), W_OK, AT_EACCESS) != 0)
             return failErrno();
-        targetExists_ = true;
+        keepsAttributes_ = true;
         oldOwner_ = st.st_uid;
         oldGroup_ = st.st_gid;
         oldMode_ = st.st_mode & 07777;
@@ -145,7 +153,7 @@ bool FileReplacement::write(const char *data, qsizetype size)
 
 bool FileReplacement::keepOwnerAndMode()
 {
-    if (!targetExists_)
+    if (!keepsAttributes_)
         return ::fchmod(fd_.get(), newFileMode()) == 0;
     unsigned mode = oldMode_;
     struct stat st;

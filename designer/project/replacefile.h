@@ -33,6 +33,11 @@ public:
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
 
+    // For a file that does not exist yet: the owner, group and mode it gets
+    // instead of the creator's and the umask's (uid_t(-1) or gid_t(-1) keep
+    // the creator's). An existing file keeps its own. Call before open().
+    void setNewFileAttributes(uid_t owner, gid_t group, unsigned mode);
+
     // Resolves the name and creates the temporary file beside what it names.
     // False, with errorString(), when the file there is write-protected or no
     // regular file, when the name is a symbolic link to nothing, when the
@@ -71,7 +76,9 @@ private:
     QString target_;
     QString temporary_;
     orv::UniqueFd fd_;
-    bool targetExists_ = false;
+    // Whether finish() gives the temporary oldOwner_, oldGroup_ and oldMode_:
+    // those of the file replaced, or those set for a new file.
+    bool keepsAttributes_ = false;
     uid_t oldOwner_ = 0;
     gid_t oldGroup_ = 0;
     unsigned oldMode_ = 0;

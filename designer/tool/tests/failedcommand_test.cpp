@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,9 @@ TEST_F(FailedCommandTest, WriteProtectedProjectFileChangesNoFile)
           QStringLiteral("--driver"), QStringLiteral("QSQLITE")}},
         {"removing the last connection",
          {QStringLiteral("remove-connection"), QStringLiteral("p.pro"), QStringLiteral("db")}},
+        {"moving the connections to a new name",
+         {QStringLiteral("set"), QStringLiteral("p.pro"), QStringLiteral("DBFILE"),
+          QStringLiteral("q.db")}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -92,6 +96,70 @@ TEST_F(FailedCommandTest, EditAsRootKeepsOwnerGroupAndMode)
         EXPECT_EQ(st.st_uid, user) << name;
         EXPECT_EQ(st.st_gid, group) << name;
         EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
+}
+
+// Moved to a new name, the connections file was created with the umask's
+// mode and the editor as owner, so that a 0600 file became readable to
+// anyone, and the old file stayed beside it. The new one takes over the old
+// one's owner, group and mode, and the old one goes.
+TEST_F(FailedCommandTest, ConnectionsFileUnderANewNameTakesOverFromTheOldOne)
+{
+    ASSERT_NO_FATAL_FAILURE(writeProjectWithConnection());
+    const QByteArray oldFile = QFile::encodeName(path(QStringLiteral("p.db")));
+    struct stat old;
+    ASSERT_EQ(::stat(oldFile.constData(), &old), 0);
+    // As root, the old file is another user's, which root must keep.
+    const uid_t owner = geteuid() == 0 ? 65534 : old.st_uid;
+    const gid_t group = geteuid() == 0 ? 65534 : old.st_gid;
+    ASSERT_EQ(::chown(oldFile.constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(oldFile.constData(), 0600), 0);
+
+    const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
+                               QStringLiteral("DBFILE"), QStringLiteral("q.db")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("q.db"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_FALSE(exists(QStringLiteral("p.db"))) << "the project no longer names p.db";
+    EXPECT_EQ(
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray().size(), 1);
+}
+
+// A project's first connections file was as open as the umask let it be.
+// It gets the project file's owner and group, and no more than the owner's
+// access and the project's group read bit.
+TEST_F(FailedCommandTest, FirstConnectionsFileIsNoMoreOpenThanTheProjectAllowsSecrets)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const struct
+    {
+        unsigned project;
+        unsigned connections;
+    } rows[] = {{0644, 0640}, {0600, 0600}, {0666, 0640}, {0604, 0600}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(QStringLiteral("project mode %1").arg(row.project, 4, 8).toStdString());
+        QFile::remove(path(QStringLiteral("p.db")));
+        writeFile(QStringLiteral("p.pro"), projectText);
+        const QByteArray project = QFile::encodeName(path(QStringLiteral("p.pro")));
+        ASSERT_EQ(::chmod(project.constData(), row.project), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(::chown(project.constData(), 65534, 65534), 0);
+        }
+        const ToolRun r =
+            runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
+                     QStringLiteral("db"), QStringLiteral("--driver"), QStringLiteral("QSQLITE")});
+        ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+        struct stat pro;
+        struct stat db;
+        ASSERT_EQ(::stat(project.constData(), &pro), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("p.db"))).constData(), &db), 0);
+        EXPECT_EQ(db.st_mode & 07777, row.connections & ~mask);
+        EXPECT_EQ(db.st_uid, pro.st_uid);
+        EXPECT_EQ(db.st_gid, pro.st_gid);
     }
 }
 
