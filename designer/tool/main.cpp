@@ -10,7 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include <cerrno>
+
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -29,10 +32,37 @@ std::string commandsModule()
     return path.substr(0, path.rfind('/') + 1) + FORMPROJECT_COMMANDS_MODULE;
 }
 
+// Gives each closed standard descriptor /dev/null. Left closed, the next
+// file opened (a project's temporary, the lock) would take its number, and
+// a message meant for standard error would land in that file. False when
+// /dev/null cannot be opened.
+bool openClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Not O_CLOEXEC: these stay the standard descriptors of whatever
+        // the program runs.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened < 0)
+            return false;
+        // The lowest free number, which is fd as the lower ones are open.
+        if (opened != fd) {
+            const bool moved = ::dup2(opened, fd) == fd;
+            ::close(opened);
+            if (!moved)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!openClosedStandardDescriptors())
+        return ExitFailure;
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         printOut(QStringLiteral("formproject " FORMPROJECT_VERSION "\n"));
         return outputWritten() ? ExitSuccess : ExitFailure;

@@ -177,4 +177,33 @@ TEST_F(FailedCommandTest, NewCreatesOnlyAFreeName)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("proj/p.pro"))).isSymLink());
 }
 
+// Started with descriptors 0 to 2 closed, the run opened its lock and its
+// files on those numbers, so that a message for standard error would have
+// gone into one of them. While the run holds the lock, each standard
+// descriptor must be /dev/null, and the edit must write just what it says.
+TEST_F(FailedCommandTest, ClosedStandardDescriptorsAreNoFileOfTheRun)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    PausePoints pauses(path(QStringLiteral("pause.fifo")), {QStringLiteral("save")});
+    ASSERT_TRUE(pauses.created());
+    RunOptions options;
+    options.environment = pauses.environment();
+    options.closedStandardDescriptors = true;
+    const auto run = startTool({QStringLiteral("set"), QStringLiteral("p.pro"),
+                                QStringLiteral("TEMPLATE"), QStringLiteral("lib")},
+                               options);
+    ASSERT_TRUE(run->waitForStarted(60000)) << run->errorString().toStdString();
+    ASSERT_EQ(pauses.reached(), QStringLiteral("save"));
+    for (int fd = 0; fd <= 2; ++fd) {
+        const QString link = QStringLiteral("/proc/%1/fd/%2").arg(run->processId()).arg(fd);
+        EXPECT_EQ(QFile::symLinkTarget(link).toStdString(), "/dev/null") << "descriptor " << fd;
+    }
+    EXPECT_TRUE(pauses.release());
+    const ToolRun r = finishTool(*run);
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    QByteArray expected = projectText;
+    expected.replace("TEMPLATE\t= app", "TEMPLATE\t= lib");
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), expected);
+}
+
 } // namespace

@@ -78,10 +78,14 @@ std::unique_ptr<QProcess> ToolTest::startTool(const QStringList &arguments,
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(tmp.path());
     process->setStandardInputFile(QProcess::nullDevice());
-    if (dropPrivileges) {
-        process->setChildProcessModifier([] {
-            if (!PermissionsBind::dropForExec())
+    if (dropPrivileges || options.closedStandardDescriptors) {
+        const bool closeStandard = options.closedStandardDescriptors;
+        process->setChildProcessModifier([dropPrivileges, closeStandard] {
+            if (dropPrivileges && !PermissionsBind::dropForExec())
                 _exit(dropFailedStatus);
+            if (closeStandard)
+                for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+                    ::close(fd);
         });
     }
     if (options.withoutFileCapabilities && geteuid() == 0)

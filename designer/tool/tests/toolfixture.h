@@ -48,6 +48,9 @@ struct RunOptions
     // without the capabilities that pass over file permissions and
     // ownership, so that permissions bind it wherever the checkout lives.
     bool withoutFileCapabilities = false;
+    // Starts the child with descriptors 0, 1 and 2 closed, as a careless
+    // parent might; it then has no output the test could read.
+    bool closedStandardDescriptors = false;
 };
 
 class ToolTest : public TempDirTest
