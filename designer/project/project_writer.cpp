@@ -269,7 +269,7 @@ private:
     qsizetype placeInBlock(const Project::FileSlot &slot) const;
     QString keyOf(const Project::FileSlot &slot, const QString &value) const
     {
-        return slot.names ? pathKey_(value) : value;
+        return slot.names ? pathKey_(value) : unquotedWord(value);
     }
     QList<ProjectStatement> statementsOf(const Project::FileSlot &slot) const;
     // Why an added value would not reach the build when added after position
@@ -281,6 +281,11 @@ private:
         refusal_ = {line, what};
         return false;
     }
+    // Whether keeping the words read, less those removed, where they stand
+    // and adding the new ones last gives the words in the order asked for:
+    // a setting's order is its meaning (link order), a list of names' is not.
+    bool keepsOrder(const Project::FileSlot &slot, const QStringList &read,
+                    const QSet<QString> &removedKeys, const QStringList &added) const;
     bool editList(const Project::FileSlot &slot);
     bool editSingle(const Project::FileSlot &slot);
 
@@ -405,6 +410,20 @@ QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from,
     return QString();
 }
 
+bool FileEdit::keepsOrder(const Project::FileSlot &slot, const QStringList &read,
+                          const QSet<QString> &removedKeys, const QStringList &added) const
+{
+    QStringList after, asked;
+    for (const QString &r : read)
+        if (!removedKeys.contains(keyOf(slot, r)))
+            after.append(keyOf(slot, r));
+    for (const QString &a : added)
+        after.append(keyOf(slot, a));
+    for (const QString &w : slot.wanted)
+        asked.append(keyOf(slot, w));
+    return after == asked;
+}
+
 bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
@@ -427,8 +446,6 @@ bool FileEdit::editList(const Project::FileSlot &slot)
             continue;
         readKeys.insert(key);
     }
-    if (readKeys == wantedKeys)
-        return true;
     // Only what qmake reads now and the project no longer has goes; words
     // of statements that a later "=" overrides stay as they are.
     QSet<QString> removedKeys = readKeys;
@@ -449,14 +466,32 @@ bool FileEdit::editList(const Project::FileSlot &slot)
             firstAdded = w;
         added.append(spelled);
     }
+    const bool rewriteAll = !slot.names && !keepsOrder(slot, read, removedKeys, added);
+    if (rewriteAll) {
+        added = slot.wanted;
+        addedKeys = wantedKeys;
+        if (firstAdded.isEmpty())
+            firstAdded = slot.wanted.value(0);
+    }
+    if (added.isEmpty() && removedKeys.isEmpty())
+        return true;
 
-    // The statement the new values go to: the last one qmake reads that adds.
+    const auto adds = [&sts](qsizetype i) {
+        return sts.at(i).op != ProjectStatement::Remove &&
+               sts.at(i).op != ProjectStatement::Replace;
+    };
+    // The statement the new values go to: the last one qmake reads that
+    // adds, or, when the whole value is written again, the one qmake's
+    // reading starts at, the last "=" (else the first that adds).
     qsizetype target = -1;
-    for (qsizetype i = sts.size() - 1; i >= 0 && !added.isEmpty(); --i)
-        if (sts.at(i).op != ProjectStatement::Remove && sts.at(i).op != ProjectStatement::Replace) {
+    for (qsizetype i = sts.size() - 1; i >= 0 && !added.isEmpty() && !rewriteAll; --i)
+        if (adds(i)) {
             target = i;
             break;
         }
+    for (qsizetype i = 0; i < sts.size() && rewriteAll; ++i)
+        if (sts.at(i).op == ProjectStatement::Assign || (target < 0 && adds(i)))
+            target = i;
     if (!added.isEmpty() && !slot.unspellable.isEmpty() && !slot.names)
         return refuse(0, cannotHold(slot.unspellable));
     if (!added.isEmpty()) {
@@ -478,7 +513,8 @@ bool FileEdit::editList(const Project::FileSlot &slot)
         bool changed = false;
         if (st.op != ProjectStatement::Remove && st.op != ProjectStatement::Replace) {
             for (const QString &v : slot.names ? st.values : st.words) {
-                const bool stays = !removedKeys.contains(keyOf(slot, v));
+                const bool stays =
+                    !removedKeys.contains(keyOf(slot, v)) && !(rewriteAll && i >= target);
                 keep.append(stays);
                 changed = changed || !stays;
             }
