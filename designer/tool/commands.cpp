@@ -872,18 +872,21 @@ const QList<CommandSpec> &commandTable()
         {QStringLiteral("set"),
          QStringLiteral("SETTING VALUE"),
          QStringLiteral("replace a setting's value, or add or remove names in it"),
-         QStringLiteral("Replace the value of SETTING with VALUE. SETTING is one of\n"
-                        "%1 (each per scope),\n"
-                        "%2, or a custom setting key of the language's\n"
-                        "settings plug-in (see --custom-keys). An empty VALUE removes a\n"
-                        "scoped setting from its scope. With --add or --remove, SETTING is a list\n"
-                        "setting followed by one or more names, which are added at the end of its\n"
-                        "value or taken out of it; a name the value does not hold cannot be\n"
-                        "removed. Keys the model does not manage (TARGET, QT, ...) are refused:\n"
-                        "edit them by hand. DBFILE needs a database\n"
-                        "connection: a project saved without any removes the connections file\n"
-                        "DBFILE names and the DBFILE line. Only a database connections file is\n"
-                        "ever replaced or removed; any other file there fails the save.")
+         QStringLiteral(
+             "Replace the value of SETTING with VALUE. SETTING is one of\n"
+             "%1 (each per scope),\n"
+             "%2, or a custom setting key of the language's\n"
+             "settings plug-in (see --custom-keys). An empty VALUE removes a\n"
+             "scoped setting from its scope. With --add or --remove, SETTING is a list\n"
+             "setting followed by one or more names, which are added at the end of its\n"
+             "value or taken out of it; a name the value does not hold cannot be\n"
+             "removed. Each scope's value is its own: a name added for all platforms is\n"
+             "added even where a platform's value holds it already, and qmake then\n"
+             "reads it twice there. Keys the model does not manage (TARGET, QT, ...) are refused:\n"
+             "edit them by hand. DBFILE needs a database\n"
+             "connection: a project saved without any removes the connections file\n"
+             "DBFILE names and the DBFILE line. Only a database connections file is\n"
+             "ever replaced or removed; any other file there fails the save.")
              .arg(spokenList(settableScopedSettings(), QStringLiteral("and")),
                   singleKeywords().join(QLatin1String(", "))),
          2,

@@ -69,6 +69,22 @@ TEST_F(SetListTest, QmakeReadsEachNameAddedAndRemoved)
               strs({QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("W")}));
 }
 
+// Each scope's value is its own: a name added for all platforms goes into
+// the value for all of them, also where a platform's own value holds it,
+// which stays as it is; qmake then reads the name twice there.
+TEST_F(SetListTest, NameAddedForAllPlatformsIsAddedWhereAPlatformHasItToo)
+{
+    writeFile(QStringLiteral("p.pro"), "TEMPLATE = app\nLANGUAGE = C++\nunix:DEFINES += C\n");
+    ASSERT_NO_FATAL_FAILURE(
+        set({QStringLiteral("--add"), QStringLiteral("DEFINES"), QStringLiteral("C")}));
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).endsWith("\nunix:DEFINES += C\n"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_EQ(strs(qmakeReads(QmakePeer::Platform::Win32).value(QStringLiteral("DEFINES"))),
+              strs({QStringLiteral("C")}));
+    EXPECT_EQ(strs(qmakeReads(QmakePeer::Platform::Unix).value(QStringLiteral("DEFINES"))),
+              strs({QStringLiteral("C"), QStringLiteral("C")}));
+}
+
 // A name the file's value does not hold is refused with the reason, and
 // nothing is saved: here "release" comes only from qmake's defaults.
 TEST_F(SetListTest, RemovingANameTheFileDoesNotListIsRefused)
