@@ -1,7 +1,7 @@
 # The folders that make up the build, in dependency order. Stand-ins for the
 # platform (thread library, designer host, console tools) come before the
 # deliverables that are tested against them; the fuzz targets of every
-# parser come last.
+# parser come last, then the checks of our own scripts.
 set(ORV_COMPONENTS
     strl
     flow/tavo
@@ -12,6 +12,7 @@ set(ORV_COMPONENTS
     designer/project
     designer/tool
     fuzz
+    scripts/tests
 )
 foreach(dir IN LISTS ORV_COMPONENTS)
     add_subdirectory(${dir})

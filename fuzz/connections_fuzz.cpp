@@ -1,8 +1,9 @@
 // The database connections file reader alone, on arbitrary file contents.
 // Beyond not crashing, each input must keep what the reader promises:
 //   - loading opens nothing: no password, no catalog marked as loaded;
-//   - a file that is not well-formed XML survives a later save of a project
-//     that therefore has no connections, byte for byte;
+//   - a file that is not well-formed XML, or declares entities, survives a
+//     later save of a project that therefore has no connections, byte for
+//     byte;
 //   - whatever was loaded, written again and read back, is unchanged, apart
 //     from what XML itself cannot carry: a value of white space alone reads
 //     back empty and a carriage return as a line end.
@@ -12,7 +13,6 @@
 #include "project.h"
 #include "projectaccess.h"
 
-#include <QDomDocument>
 #include <QString>
 #include <QStringList>
 
@@ -89,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fuzzhost::readFile(QStringLiteral("c.db")) != input)
         fail("loading changed the file");
 
-    if (!QDomDocument().setContent(input)) {
+    // The reader's own verdict: asking the DOM reader here would expand
+    // the entities the reader refuses.
+    if (project->lastLoad().failed()) {
         if (!loaded.isEmpty())
-            fail("connections loaded from a file that is no XML");
+            fail("connections loaded from a file that could not be read");
         project->saveConnections();
         if (fuzzhost::readFile(QStringLiteral("c.db")) != input)
             fail("a save lost the file that could not be read");

@@ -16,3 +16,14 @@ bool PixmapCollection::load(const QString &fileName)
     images.append(record);
     return read;
 }
+
+bool PixmapCollection::remove(const QString &absname)
+{
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        if (images.at(i).absname == absname) {
+            images.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}

@@ -29,6 +29,9 @@ public:
     // could be read.
     bool load(const QString &fileName);
 
+    // Removes the image whose file is absname; false when there is none.
+    bool remove(const QString &absname);
+
     bool isEmpty() const { return images.isEmpty(); }
     QList<Pixmap> pixmaps() const { return images; }
 

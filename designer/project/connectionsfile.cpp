@@ -4,6 +4,7 @@
 
 #include "databaseconnection.h"
 
+#include "connectionschange_p.h"
 #include "regularfile.h"
 #include "visibletext.h"
 
@@ -13,12 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -130,29 +131,38 @@ DatabaseConnection *readConnection(const QDomElement &element, Project *project)
     return conn;
 }
 
-// Whether the elements of text nest deeper than maxDepth, found in one
-// streaming pass. Ill-formed text is left to the DOM reader to report.
-bool nestsTooDeep(const QByteArray &text)
+// Why text must not reach the DOM reader, found in one streaming pass;
+// empty when it may. A document type declaration that declares entities is
+// refused before any reference to them is expanded (the writer never writes
+// one, and a few kilobytes of them expand to gigabytes), and elements that
+// nest deeper than maxDepth are refused because the DOM reader takes time
+// that grows with the square of the depth. Ill-formed text is left to the
+// DOM reader to report.
+QString refusedStructure(const QByteArray &text)
 {
     QXmlStreamReader reader(text);
     int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD && (!reader.entityDeclarations().isEmpty() ||
+                                               reader.text().contains(QLatin1String("<!ENTITY"))))
+            return QStringLiteral("its document type declaration declares entities");
         if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
-            return true;
+            return QStringLiteral("elements nested deeper than %1 levels").arg(maxDepth);
         if (token == QXmlStreamReader::EndElement)
             --depth;
     }
-    return false;
+    return QString();
 }
 
 // Parses a connections file. False with *error (and *line, 0 when there is
-// none) when it is no well-formed XML or nests too deeply.
+// none) when it is no well-formed XML or is refused before the DOM.
 bool parseConnectionsText(const QByteArray &text, QDomDocument *doc, QString *error, int *line)
 {
     *line = 0;
-    if (nestsTooDeep(text)) {
-        *error = QStringLiteral("elements nested deeper than %1 levels").arg(maxDepth);
+    const QString refused = refusedStructure(text);
+    if (!refused.isEmpty()) {
+        *error = refused;
         return false;
     }
     int column = 0;
@@ -245,57 +255,55 @@ QString unstorableValue(const QList<DatabaseConnection *> &connections)
 
 void Project::saveConnections()
 {
+    lastSave_ = FileRecord();
+    ConnectionsChange change;
+    if (prepareConnections(&change) && commitConnections(&change))
+        removeDroppedConnections(&change);
+}
+
+bool Project::prepareConnections(ConnectionsChange *change)
+{
     lastConnectionsSave_ = ConnectionsSave::Untouched;
     connectionsSaveError_.clear();
     // Every way out that leaves the disk as it was, with the reason.
     const auto fail = [this](const QString &path, const QString &why) {
-        lastConnectionsSave_ = ConnectionsSave::Failed;
-        connectionsSaveError_ = path + QStringLiteral(": ") + why;
-        modified_ = true;
-        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
-                             QStringLiteral("Couldn't write database connections file ") +
-                                 connectionsSaveError_,
-                             QMessageBox::Ok);
+        saveFailed(FileRecord::Step::WriteConnectionsFile, path, why);
+        return false;
     };
 
     if (databaseConnections_.isEmpty()) {
         if (!databaseDescription_.isEmpty()) {
             const QString path = makeAbsolute(databaseDescription_);
             // Its connections never reached us; removing it would lose them.
-            if (path == unreadableConnectionsFile_) {
-                fail(path, QStringLiteral("it could not be read when the project was loaded, "
-                                          "so it is kept"));
-                return;
-            }
+            if (path == unreadableConnectionsFile_)
+                return fail(path, QStringLiteral("it could not be read when the project was "
+                                                 "loaded, so it is kept"));
             const ExistingFile found = examine(path);
-            if (found.kind == Existing::Other) {
-                fail(path, found.why + QStringLiteral("; it is kept"));
-                return;
-            }
-            if (found.kind == Existing::ConnectionsFile) {
-                // unlink() removes a symbolic link swapped in meanwhile, never
-                // what it points to.
-                if (!unchangedSince(found)) {
-                    fail(path, QStringLiteral("it changed while it was checked; it is kept"));
-                    return;
-                }
-                if (::unlink(QFile::encodeName(found.target).constData()) != 0) {
-                    fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-                    return;
-                }
-                lastConnectionsSave_ = ConnectionsSave::Removed;
-            }
+            if (found.kind == Existing::Other)
+                return fail(path, found.why + QStringLiteral("; it is kept"));
             // A name that leads to no file yet was written by hand or kept
             // from an earlier save; dropping it would change what the
             // project file says without anything having changed.
             if (found.kind == Existing::Absent) {
                 modified_ = true;
-                return;
+                return true;
             }
+            // Removing it must not fail once the project file no longer
+            // names it.
+            const QString dir = QFileInfo(found.target).absolutePath();
+            if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK,
+                            AT_EACCESS) != 0)
+                return fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+            change->path = path;
+            change->removal = found.target;
+            change->existed = true;
+            change->identity = found.identity;
+            change->description = &databaseDescription_;
+            change->oldDescription = databaseDescription_;
         }
         databaseDescription_ = QStringLiteral("");
         modified_ = true;
-        return;
+        return true;
     }
 
     if (databaseDescription_.isEmpty())
@@ -303,58 +311,92 @@ void Project::saveConnections()
     const QString path = makeAbsolute(databaseDescription_);
 
     const QString unstorable = unstorableValue(databaseConnections_);
-    if (!unstorable.isNull()) {
-        fail(path, QStringLiteral("the name or value \"") + visibleText(unstorable) +
-                       QStringLiteral("\" holds a character the file cannot hold"));
-        return;
-    }
-    if (path == unreadableConnectionsFile_) {
-        fail(path, QStringLiteral("it could not be read when the project was loaded, so its "
-                                  "connections would be lost"));
-        return;
-    }
+    if (!unstorable.isNull())
+        return fail(path, QStringLiteral("the name or value \"") + visibleText(unstorable) +
+                              QStringLiteral("\" holds a character the file cannot hold"));
+    if (path == unreadableConnectionsFile_)
+        return fail(path, QStringLiteral("it could not be read when the project was loaded, so "
+                                         "its connections would be lost"));
     const ExistingFile found = examine(path);
-    if (found.kind == Existing::Other) {
-        fail(path, found.why + QStringLiteral("; it is kept"));
-        return;
-    }
+    if (found.kind == Existing::Other)
+        return fail(path, found.why + QStringLiteral("; it is kept"));
 
-    // Written beside and renamed into place, so that a failed write leaves
-    // the previous file as it was. The rename replaces a symbolic link
-    // swapped in meanwhile instead of writing through it.
-    QSaveFile file(found.target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        fail(path, file.errorString());
-        return;
-    }
-    QTextStream ts(&file);
-    ts.setEncoding(QStringConverter::Utf8);
+    QString text;
+    QTextStream ts(&text);
     ts << "<!DOCTYPE DB><DB version=\"1.0\">\n";
     for (const DatabaseConnection *conn : std::as_const(databaseConnections_))
         writeConnection(ts, *conn);
     ts << "</DB>\n";
     ts.flush();
-    if (ts.status() != QTextStream::Ok || !file.flush() || ::fsync(file.handle()) != 0) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        fail(path, why.isEmpty() ? QStringLiteral("the file could not be written") : why);
-        return;
-    }
+
+    // The target is the file examined, a symbolic link resolved once: the
+    // rename replaces a link swapped in meanwhile instead of writing
+    // through it.
+    change->path = path;
+    change->existed = found.kind == Existing::ConnectionsFile;
+    change->identity = found.identity;
+    change->replacement = std::make_unique<FileReplacement>(found.target);
+    FileReplacement &file = *change->replacement;
+    if (!file.open() || !file.write(text.toUtf8()) || !file.finish())
+        return fail(path, file.errorString());
+    return true;
+}
+
+bool Project::commitConnections(ConnectionsChange *change)
+{
+    if (!change->replacement)
+        return true;
+    ExistingFile found;
+    found.kind = change->existed ? Existing::ConnectionsFile : Existing::Absent;
+    found.target = change->replacement->target();
+    found.identity = change->identity;
     if (!unchangedSince(found)) {
-        file.cancelWriting();
-        fail(path, QStringLiteral("it changed while it was written; it is kept"));
-        return;
+        change->replacement->cancel();
+        saveFailed(FileRecord::Step::WriteConnectionsFile, change->path,
+                   QStringLiteral("it changed while it was written; it is kept"));
+        return false;
     }
-    if (!file.commit()) {
-        fail(path, file.errorString());
-        return;
+    if (!change->replacement->commit()) {
+        saveFailed(FileRecord::Step::WriteConnectionsFile, change->path,
+                   change->replacement->errorString());
+        return false;
     }
+    change->replacement.reset();
+    change->done = true;
     lastConnectionsSave_ = ConnectionsSave::Written;
+    return true;
+}
+
+bool Project::removeDroppedConnections(ConnectionsChange *change)
+{
+    if (change->removal.isEmpty())
+        return true;
+    change->done = true;
+    ExistingFile found;
+    found.kind = Existing::ConnectionsFile;
+    found.target = change->removal;
+    found.identity = change->identity;
+    // unlink() removes a symbolic link swapped in meanwhile, never what it
+    // points to.
+    if (!unchangedSince(found)) {
+        saveFailed(FileRecord::Step::RemoveConnectionsFile, change->path,
+                   QStringLiteral("it changed while it was checked; it is kept"));
+        return false;
+    }
+    if (::unlink(QFile::encodeName(change->removal).constData()) != 0) {
+        saveFailed(FileRecord::Step::RemoveConnectionsFile, change->path,
+                   QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    lastConnectionsSave_ = ConnectionsSave::Removed;
+    return true;
 }
 
 void Project::loadConnections()
 {
     connectionsLoadError_.clear();
+    if (lastLoad_.failedStep == FileRecord::Step::ReadConnectionsFile)
+        lastLoad_ = FileRecord();
     if (databaseDescription_.isEmpty())
         return;
     const QString path = makeAbsolute(databaseDescription_);
@@ -366,6 +408,7 @@ void Project::loadConnections()
     case RegularFileRead::Refused:
         unreadableConnectionsFile_ = path;
         connectionsLoadError_ = path + QStringLiteral(": ") + why;
+        lastLoad_ = {FileRecord::Step::ReadConnectionsFile, path, 0, why};
         return;
     case RegularFileRead::Read:
         break;
@@ -375,10 +418,15 @@ void Project::loadConnections()
     QString error;
     int line = 0;
     if (!parseConnectionsText(bytes, &doc, &error, &line)) {
-        qDebug("Parse error: %s in line %d", qPrintable(error), line);
+        // Only the DOM reader's own errors are parse errors; a refusal
+        // before it is said once, in the record.
+        if (refusedStructure(bytes).isEmpty())
+            qDebug("Parse error: %s in line %d", qPrintable(error), line);
         unreadableConnectionsFile_ = path;
-        connectionsLoadError_ =
-            path + QStringLiteral(": not a database connections file (") + error + QLatin1Char(')');
+        const QString reason =
+            QStringLiteral("not a database connections file (") + error + QLatin1Char(')');
+        connectionsLoadError_ = path + QStringLiteral(": ") + reason;
+        lastLoad_ = {FileRecord::Step::ReadConnectionsFile, path, 0, reason};
         return;
     }
     if (path == unreadableConnectionsFile_)

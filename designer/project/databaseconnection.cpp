@@ -102,6 +102,7 @@ bool DatabaseConnection::open(bool suppressDialog)
     sqlDatabase.setPassword(password);
     sqlDatabase.setHostName(hostName);
     sqlDatabase.setPort(port);
+    sqlDatabase.setConnectOptions(connectOptions);
     bool opened = sqlDatabase.open();
 
     if (suppressDialog) {

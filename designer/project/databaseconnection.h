@@ -47,6 +47,9 @@ public:
     QString password;
     QString hostName;
     QString lastErrorText;
+    // Passed to the SQL driver on open (QSqlDatabase::setConnectOptions):
+    // a host's bound on the connect time, or a read-only open.
+    QString connectOptions;
     int port;
     QStringList tables;
     QMap<QString, QStringList> fields;

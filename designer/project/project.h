@@ -4,6 +4,7 @@
 #ifndef FORMPROJECT_PROJECT_H
 #define FORMPROJECT_PROJECT_H
 
+#include "filerecord.h"
 #include "pluginmanager.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+struct ConnectionsChange;
 class DatabaseConnection;
 class DesignerProjectImpl;
 class FormFile;
@@ -113,8 +115,18 @@ public:
     // files and forms first. An edit of the project file that the build tool
     // would not read as the project has it is refused: nothing is written,
     // the project stays modified, and the warning names the file, the line
-    // and the reason.
+    // and the reason. The connections file and the project file are both
+    // written beside before either is renamed into place, and a connections
+    // file the project no longer names is removed only once the project file
+    // is saved: a save that fails leaves both as they were (lastSave() says
+    // why).
     void save(bool onlyProjectFile = false);
+
+    // What the last parse() and loadConnections(), and the last save() or
+    // saveConnections(), met: the step that failed, the file and the
+    // system's reason; failed() is false when all went well.
+    const FileRecord &lastLoad() const;
+    const FileRecord &lastSave() const;
 
     // A statement of the project file, as last loaded, that sets or changes
     // a key of the model without the model managing it: inside a block or
@@ -162,6 +174,9 @@ public:
     void removeObject(QObject *o);
     void setObjects(const QObjectList &ol);
     QObjectList objects() const;
+    // The project's image collection, which it owns; the designer adds and
+    // removes images through it.
+    PixmapCollection *pixmapCollection() const { return pixmapCollection_; }
     FormFile *fakeFormFileFor(QObject *o) const;
     QObject *objectForFakeFormFile(FormFile *ff) const;
     QObject *objectForFakeForm(FormWindow *fw) const;
@@ -262,6 +277,11 @@ private:
     ConnectionsSave lastConnectionsSave_ = ConnectionsSave::Untouched;
     QString connectionsSaveError_;
     QString connectionsLoadError_;
+    FileRecord lastLoad_;
+    FileRecord lastSave_;
+    // Whether the project file was there when it was last loaded or saved:
+    // when it was not, a save creates the name only if it is still free.
+    bool projectFileExisted_ = false;
     // The keyword each source file was read from; a file the project file
     // did not list is placed by its extension.
     QHash<const SourceFile *, QString> sourceFileKeys_;
@@ -275,6 +295,18 @@ private:
     // SOURCES and HEADERS when the last parse() read them as settings, not as
     // source files: the writer keeps writing them from the settings.
     QSet<QString> listsNotRead_;
+
+    // Records a failed step of the save, marks the project modified and
+    // shows the save failure warning: the one place that shows it.
+    void saveFailed(FileRecord::Step step, const QString &file, const QString &reason,
+                    int line = 0);
+    // The first half of saveConnections(): checks and writes the new file
+    // beside the old one, or plans the removal. False when the save failed.
+    bool prepareConnections(ConnectionsChange *change);
+    // The second half, in two steps: the new file into place, then (once the
+    // project file no longer names it) the removal of the old one.
+    bool commitConnections(ConnectionsChange *change);
+    bool removeDroppedConnections(ConnectionsChange *change);
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);

@@ -228,6 +228,10 @@ void Project::setFileName(const QString &fileName, bool doClear)
     if (dot >= 0)
         projectName_.truncate(dot);
 
+    // A dangling symbolic link is there too: a save must not write
+    // through it to wherever it points.
+    const QFileInfo named(fileName_);
+    projectFileExisted_ = !doClear || named.exists() || named.isSymLink();
     if (doClear) {
         clear();
         if (QFile::exists(fileName_))

@@ -128,8 +128,12 @@ void Project::parse()
 {
     QString contents;
     projectFileError_.clear();
-    if (!readProjectFileText(fileName_, &contents, &projectFileError_))
+    lastLoad_ = FileRecord();
+    if (!readProjectFileText(fileName_, &contents, &projectFileError_)) {
+        if (!projectFileError_.isEmpty())
+            lastLoad_ = {FileRecord::Step::ReadProjectFile, fileName_, 0, projectFileError_};
         return;
+    }
 
     projectName_ = QFileInfo(fileName_).baseName();
     assignedKeys_.clear();

@@ -4,12 +4,14 @@
 // block the writer keeps at its top.
 #include "project.h"
 
+#include "connectionschange_p.h"
 #include "formfile.h"
 #include "languageinterface.h"
 #include "metadatabase.h"
 #include "pixmapcollection.h"
 #include "project_p.h"
 #include "projectfiletext.h"
+#include "replacefile.h"
 #include "sourcefile.h"
 #include "statements.h"
 
@@ -637,29 +639,41 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
 
 void Project::save(bool onlyProjectFile)
 {
-    // The project's own files first; the first one that fails stops the save.
+    lastSave_ = FileRecord();
+    // The connections file is written beside the old one first, and both it
+    // and the project file are put into place only once everything that can
+    // fail has been written.
+    ConnectionsChange connections;
     bool anyFileModified = false;
     if (!onlyProjectFile) {
-        saveConnections();
-        // It has shown its warning; the project stays modified.
-        if (lastConnectionsSave_ == ConnectionsSave::Failed)
+        if (!prepareConnections(&connections))
             return;
+        // The first member that fails stops the save.
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
             if (!anyFileModified && sf->isModified())
                 anyFileModified = true;
-            if (!sf->save(false))
+            if (!sf->save(false)) {
+                saveFailed(FileRecord::Step::SaveMemberFile, sf->fileName(),
+                           QStringLiteral("the source file could not be written"));
                 return;
+            }
         }
         for (FormFile *ff : qAsConst(formFiles_)) {
             if (!anyFileModified && ff->isModified(3))
                 anyFileModified = true;
-            if (!ff->save(true, false))
+            if (!ff->save(true, false)) {
+                saveFailed(FileRecord::Step::SaveMemberFile, ff->fileName(),
+                           QStringLiteral("the form could not be written"));
                 return;
+            }
         }
     }
 
-    if (isDummy() || fileName_.isEmpty())
+    if (isDummy() || fileName_.isEmpty()) {
+        if (commitConnections(&connections))
+            removeDroppedConnections(&connections);
         return;
+    }
 
     LanguageInterface *iface = MetaDataBase::languageInterface(language_);
     // Hands the saved temporary project back to the user's file.
@@ -669,6 +683,8 @@ void Project::save(bool onlyProjectFile)
     };
 
     if (!modified_) {
+        if (!commitConnections(&connections) || !removeDroppedConnections(&connections))
+            return;
         if (singleProjectMode())
             handOver(anyFileModified);
         return;
@@ -679,20 +695,66 @@ void Project::save(bool onlyProjectFile)
     QString text;
     EditRefusal refusal;
     if (!projectFileText(oldFileRead ? &old : nullptr, &text, &refusal)) {
-        const QString where = refusal.line > 0
-                                  ? fileName_ + QLatin1Char(':') + QString::number(refusal.line)
-                                  : fileName_;
-        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
-                             where + QStringLiteral(": ") + refusal.reason, QMessageBox::Ok);
+        saveFailed(FileRecord::Step::RefuseEdit, fileName_, refusal.reason, refusal.line);
         return;
     }
-    if (!writeProjectFileText(fileName_, text)) {
-        QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"),
-                             QStringLiteral("Couldn't write project file ") + fileName_,
-                             QMessageBox::Ok);
+
+    // --- Into place: the connections file, the project file, then the
+    // removal of a connections file the project no longer names.
+    FileReplacement projectFile(fileName_, projectFileExisted_ ? FileReplacement::Mode::Replace
+                                                               : FileReplacement::Mode::CreateOnly);
+    QString why;
+    if (!writeProjectFileText(projectFile, text, &why)) {
+        saveFailed(FileRecord::Step::WriteProjectFile, fileName_, why);
         return;
     }
+    if (!commitConnections(&connections))
+        return;
+    if (!projectFile.commit()) {
+        saveFailed(FileRecord::Step::WriteProjectFile, fileName_, projectFile.errorString());
+        return;
+    }
+    projectFileExisted_ = true;
     setModified(false);
+    removeDroppedConnections(&connections);
     if (singleProjectMode())
         handOver(true);
+}
+
+void Project::saveFailed(FileRecord::Step step, const QString &file, const QString &reason,
+                         int line)
+{
+    lastSave_ = {step, file, line, reason};
+    modified_ = true;
+    QString text;
+    switch (step) {
+    case FileRecord::Step::WriteConnectionsFile:
+    case FileRecord::Step::RemoveConnectionsFile:
+        lastConnectionsSave_ = ConnectionsSave::Failed;
+        connectionsSaveError_ = file + QStringLiteral(": ") + reason;
+        text = QStringLiteral("Couldn't write database connections file ") + connectionsSaveError_;
+        break;
+    case FileRecord::Step::WriteProjectFile:
+        text = QStringLiteral("Couldn't write project file ") + file;
+        break;
+    case FileRecord::Step::RefuseEdit:
+        text = lastSave_.message();
+        break;
+    default:
+        // A member file that fails is the host's to report; the model only
+        // stops the save.
+        return;
+    }
+    QMessageBox::warning(messageBoxParent(), QStringLiteral("Save Project Failed"), text,
+                         QMessageBox::Ok);
+}
+
+const FileRecord &Project::lastLoad() const
+{
+    return lastLoad_;
+}
+
+const FileRecord &Project::lastSave() const
+{
+    return lastSave_;
 }

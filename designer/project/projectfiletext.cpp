@@ -1,10 +1,10 @@
 #include "projectfiletext.h"
 
 #include "regularfile.h"
+#include "replacefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -132,7 +132,7 @@ bool encodeText(QStringView text, QByteArray *bytes)
 // of a character, so that a half without its other half is an error
 // wherever it stands, the end of the text included. False when a character
 // cannot be encoded or a write fails.
-bool writeEncoded(QIODevice &file, const QString &text)
+bool writeEncoded(FileReplacement &file, const QString &text)
 {
     constexpr qsizetype slice = 64 * 1024;
     QByteArray bytes;
@@ -141,7 +141,7 @@ bool writeEncoded(QIODevice &file, const QString &text)
         if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate() &&
             text.at(at + n).isLowSurrogate())
             --n;
-        if (!encodeText(QStringView(text).mid(at, n), &bytes) || file.write(bytes) != bytes.size())
+        if (!encodeText(QStringView(text).mid(at, n), &bytes) || !file.write(bytes))
             return false;
         at += n;
     }
@@ -163,24 +163,35 @@ bool readProjectFileText(const QString &fileName, QString *text, QString *error)
     return true;
 }
 
-bool writeProjectFileText(const QString &fileName, const QString &text)
+bool writeProjectFileText(FileReplacement &file, const QString &text, QString *error)
 {
-    // Replacing the file by a rename would get past its write protection.
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isWritable())
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() renames the copy into place even when flushing it failed (a
-    // full disk leaves an empty file), and ignores a failing sync, where a
-    // file system that allocates late reports a full disk: check both here.
-    // A text that cannot be encoded fails the same way: the file is left as
-    // it was.
-    if (!writeEncoded(file, text) || !file.flush() || file.error() != QFileDevice::NoError ||
-        ::fsync(file.handle()) != 0) {
-        file.cancelWriting(); // the destructor drops the unfinished copy
+    // A text that cannot be encoded fails like a failed write: the old file
+    // is left as it was.
+    if (!file.open()) {
+        *error = file.errorString();
         return false;
     }
-    return file.commit();
+    if (!writeEncoded(file, text)) {
+        *error = file.errorString().isEmpty()
+                     ? QStringLiteral("the text holds a character that cannot be encoded")
+                     : file.errorString();
+        file.cancel();
+        return false;
+    }
+    if (!file.finish()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeProjectFileText(const QString &fileName, const QString &text, QString *error)
+{
+    FileReplacement file(fileName);
+    QString why;
+    if (writeProjectFileText(file, text, &why) && file.commit())
+        return true;
+    if (error)
+        *error = why.isEmpty() ? file.errorString() : why;
+    return false;
 }

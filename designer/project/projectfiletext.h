@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class FileReplacement;
+
 // Reads the whole file into *text, decoded from UTF-8, with '\r' kept as it
 // stands. A byte that is no part of valid UTF-8 is read as the lone low
 // surrogate U+DC80 + (byte - 0x80), which writeProjectFileText turns back
@@ -15,9 +17,15 @@
 bool readProjectFileText(const QString &fileName, QString *text, QString *error = nullptr);
 
 // Replaces the file with text, encoded as UTF-8 (byte escapes as their
-// bytes), by writing a copy beside it and renaming the copy into place.
-// False when anything fails, the file is write-protected, or text has a lone
-// surrogate that is no byte escape; the old file is then left as it was.
-bool writeProjectFileText(const QString &fileName, const QString &text);
+// bytes), through FileReplacement (see replacefile.h). False, with *error
+// (when not null) the reason, when anything fails, the file is
+// write-protected, or text has a lone surrogate that is no byte escape; the
+// old file is then left as it was.
+bool writeProjectFileText(const QString &fileName, const QString &text, QString *error = nullptr);
+
+// Writes text into file, opened here and finished but not committed, so
+// that the caller renames it into place together with other files. False,
+// with *error the reason, as above.
+bool writeProjectFileText(FileReplacement &file, const QString &text, QString *error);
 
 #endif

@@ -1,9 +1,7 @@
 #include "commandline.h"
 
 #include "commands.h"
-#include "databaseconnection.h"
 #include "project_p.h"
-#include "statements.h"
 
 #include <QList>
 
@@ -83,8 +81,6 @@ QString hint(const QString &command)
                              : QStringLiteral(" (see formproject %1 --help)").arg(command);
 }
 
-// The checks that need the whole command line: counts, required options,
-// values.
 // The keywords the project writes itself: a custom key may be none of them.
 bool isModelKeyword(const QString &key)
 {
@@ -96,43 +92,17 @@ bool isModelKeyword(const QString &key)
     return own.contains(key);
 }
 
-// Names and values the project file cannot hold as given: each must read
-// back exactly, or the command stops before the file is touched.
-QString checkProjectFileValues(const QString &command, const Invocation &inv)
-{
-    for (const QString &key : inv.customKeys)
-        if (isModelKeyword(key))
-            return QStringLiteral("--custom-keys: ") + key +
-                   QStringLiteral(" is a keyword the project writes itself");
-    const QString cannotHold = QStringLiteral(": the project file cannot hold this %1 as given");
-    if (command == QLatin1String("add-form") || command == QLatin1String("add-source")) {
-        for (const QString &name : inv.arguments) {
-            QString spelled;
-            if (!spelledWord(name, &spelled))
-                return command + QStringLiteral(": ") + name +
-                       cannotHold.arg(QLatin1String("name"));
-        }
-    }
-    if (command == QLatin1String("set") && inv.arguments.size() >= 2) {
-        const QString &value = inv.arguments.at(1);
-        QString spelled;
-        const bool holds = inv.arguments.at(0) == QLatin1String("DBFILE")
-                               ? value.isEmpty() || spelledWord(value, &spelled)
-                               : holdsAsWritten(value);
-        if (!holds)
-            return command + QStringLiteral(": ") + value + cannotHold.arg(QLatin1String("value"));
-    }
-    if (inv.has(QStringLiteral("--template")) &&
-        !holdsAsWritten(inv.value(QStringLiteral("--template"))))
-        return command + QStringLiteral(": ") + inv.value(QStringLiteral("--template")) +
-               cannotHold.arg(QLatin1String("value"));
-    return QString();
-}
-
+// The checks that need the whole command line: counts, required options,
+// the general options' values, then the command's own checks.
 QString checkInvocation(const CommandSpec &c, const Invocation &inv)
 {
     if (inv.file.isEmpty())
         return c.name + QStringLiteral(": no project file given") + hint(c.name);
+    // The model gives a bare name its suffix; another suffix is a mistake
+    // that would otherwise surface as "notes.txt.pro".
+    const QString base = inv.file.mid(inv.file.lastIndexOf(QLatin1Char('/')) + 1);
+    if (base.contains(QLatin1Char('.')) && !base.endsWith(QLatin1String(".pro")))
+        return c.name + QStringLiteral(": ") + inv.file + QStringLiteral(" is not a .pro file");
     const int n = int(inv.arguments.size());
     if (n < c.minArguments)
         return c.name + QStringLiteral(": missing ") + c.arguments + hint(c.name);
@@ -148,70 +118,52 @@ QString checkInvocation(const CommandSpec &c, const Invocation &inv)
     for (const QString &key : inv.customKeys)
         if (problem.isNull())
             problem = checkSingleLine(QStringLiteral("--custom-keys"), key);
-    if (inv.has(QStringLiteral("--template")) && problem.isNull())
-        problem =
-            checkSingleLine(QStringLiteral("--template"), inv.value(QStringLiteral("--template")));
-    if (c.name.startsWith(QLatin1String("add-")) || c.name == QLatin1String("set"))
-        for (const QString &a : inv.arguments)
-            if (problem.isNull())
-                problem = checkSingleLine(c.name, a);
-    if (!problem.isNull())
-        return problem;
-    problem = checkProjectFileValues(c.name, inv);
-    if (!problem.isNull())
-        return problem;
+    for (const QString &key : inv.customKeys)
+        if (problem.isNull() && isModelKeyword(key))
+            problem = QStringLiteral("--custom-keys: ") + key +
+                      QStringLiteral(" is a keyword the project writes itself");
+    if (problem.isNull() && c.check)
+        problem = c.check(inv);
+    return problem;
+}
 
-    if (c.name == QLatin1String("add-connection")) {
-        QStringList values{inv.arguments.value(0)};
-        for (const char *o : {"--driver", "--database", "--user", "--host"})
-            values.append(inv.value(QLatin1String(o)));
-        for (const QString &v : std::as_const(values))
-            if (!DatabaseConnection::isStorable(v))
-                return c.name + QStringLiteral(": a value holds a control character that the "
-                                               "connections file cannot hold");
+QStringList commandNames()
+{
+    QStringList names;
+    for (const CommandSpec &c : commandTable())
+        names.append(c.name);
+    return names;
+}
+
+QString unknownCommand(const QString &name)
+{
+    const QString near = nearestName(name, commandNames());
+    return QStringLiteral("unknown command '") + name + QLatin1Char('\'') +
+           (near.isNull() ? hint(QString())
+                          : QStringLiteral("; did you mean '") + near + QStringLiteral("'?"));
+}
+
+// "help" and "help COMMAND": the help that --help would print.
+ParseOutcome helpCommand(const QStringList &arguments, QString *message)
+{
+    if (arguments.size() > 2) {
+        *message = QStringLiteral("help: unexpected argument '") + arguments.at(2) +
+                   QLatin1Char('\'') + hint(QString());
+        return ParseOutcome::UsageError;
     }
-    if (inv.has(QStringLiteral("--port"))) {
-        bool ok = false;
-        inv.value(QStringLiteral("--port")).toInt(&ok);
-        if (!ok)
-            return c.name + QStringLiteral(": --port needs a whole number, not '") +
-                   inv.value(QStringLiteral("--port")) + QLatin1Char('\'');
+    if (arguments.size() == 1) {
+        *message = toolHelp();
+        return ParseOutcome::Help;
     }
-    if (c.name == QLatin1String("set")) {
-        const QString setting = inv.arguments.at(0);
-        const ScopedSetting *scoped = findScopedSetting(setting);
-        if (inv.has(QStringLiteral("--scope"))) {
-            if (!scoped || !scoped->set)
-                return QStringLiteral("set: ") + setting + QStringLiteral(" has no scopes");
-            if (!platformScopes().contains(inv.value(QStringLiteral("--scope"))))
-                return QStringLiteral("set: unknown scope '") +
-                       inv.value(QStringLiteral("--scope")) + QStringLiteral("': use ") +
-                       spokenList(platformScopes(), QStringLiteral("or"));
-        }
+    *message = commandHelp(arguments.at(1));
+    if (message->isNull()) {
+        *message = unknownCommand(arguments.at(1));
+        return ParseOutcome::UsageError;
     }
-    return QString();
+    return ParseOutcome::Help;
 }
 
 } // namespace
-
-QString spokenList(const QStringList &items, const QString &lastJoin)
-{
-    QString text;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == items.size() ? QLatin1Char(' ') + lastJoin + QLatin1Char(' ')
-                                          : QStringLiteral(", ");
-        text += items.at(i);
-    }
-    return text;
-}
-
-QString checkSingleLine(const QString &what, const QString &value)
-{
-    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
-        return what + QStringLiteral(": a value must not contain a line end");
-    return QString();
-}
 
 ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QString *message)
 {
@@ -233,10 +185,17 @@ ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QSt
         }
         if (!isOption) {
             if (!command) {
+                if (arg == QLatin1String("help")) {
+                    // Options around "help COMMAND" change no help text.
+                    QStringList words{arg};
+                    for (int j = i + 1; j < arguments.size(); ++j)
+                        if (!arguments.at(j).startsWith(QLatin1Char('-')))
+                            words.append(arguments.at(j));
+                    return helpCommand(words, message);
+                }
                 command = findCommand(arg);
                 if (!command) {
-                    *message = QStringLiteral("unknown command '") + arg + QLatin1Char('\'') +
-                               hint(QString());
+                    *message = unknownCommand(arg);
                     return ParseOutcome::UsageError;
                 }
                 inv->command = arg;
@@ -259,8 +218,15 @@ ParseOutcome parseCommandLine(const QStringList &arguments, Invocation *inv, QSt
             option = findOption(command->options, name);
         const QString where = command ? command->name + QStringLiteral(": ") : QString();
         if (!option) {
-            *message = where + QStringLiteral("unknown option ") + name +
-                       hint(command ? command->name : QString());
+            QStringList known{QStringLiteral("--help")};
+            for (const OptionInfo &o :
+                 globalOptions() + (command ? command->options : QList<OptionInfo>()))
+                known.append(o.name);
+            const QString near = nearestName(name, known);
+            *message =
+                where + QStringLiteral("unknown option ") + name +
+                (near.isNull() ? hint(command ? command->name : QString())
+                               : QStringLiteral("; did you mean ") + near + QLatin1Char('?'));
             return ParseOutcome::UsageError;
         }
         if (seen.contains(name)) {
@@ -312,18 +278,25 @@ QString toolHelp()
         QStringLiteral("Usage: formproject [OPTIONS] COMMAND FILE.pro [ARGUMENTS]\n"
                        "\n"
                        "Inspect and edit form designer projects without a display. Every command\n"
-                       "that changes the project saves it at once, in place.\n"
+                       "that changes the project saves it at once, in place; with --dry-run it\n"
+                       "prints the change as a unified diff and saves nothing.\n"
                        "\n"
                        "Commands:\n");
     for (const CommandSpec &c : commandTable())
         text += helpLine(c.name, c.summary);
+    text += helpLine(QStringLiteral("help COMMAND"), QStringLiteral("show a command's help"));
     text += QStringLiteral("\nOptions:\n") + optionLines(globalOptions());
     text += helpLine(QStringLiteral("-h, --help"),
-                     QStringLiteral("show this help; COMMAND --help shows a command's help"));
+                     QStringLiteral("show this help; COMMAND --help or help COMMAND shows a "
+                                    "command's help"));
+    text += helpLine(QStringLiteral("--version"),
+                     QStringLiteral("print the tool's version and exit (alone on the command "
+                                    "line)"));
     text += QStringLiteral(
         "\n"
         "Exit status: 0 on success, 1 when the project could not be read, changed or\n"
-        "saved (the reason is on standard error), 2 on a usage error.\n");
+        "saved (the reason is on standard error) or when check has findings, 2 on a\n"
+        "usage error.\n");
     return text;
 }
 

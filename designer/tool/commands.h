@@ -4,12 +4,13 @@
 #ifndef FORMPROJECT_TOOL_COMMANDS_H
 #define FORMPROJECT_TOOL_COMMANDS_H
 
+#include "invocation.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class Project;
-struct Invocation;
 class ToolHost;
 
 struct OptionInfo
@@ -37,7 +38,15 @@ struct CommandSpec
     // Runs the command on the project that the host opened for it, never
     // null; returns the exit status.
     int (*run)(ToolHost &host, Project *project, const Invocation &invocation);
+    // The command's own checks of a command line that has the right counts
+    // and options: a usage message, or a null string when it may run. Null
+    // when the command has none.
+    QString (*check)(const Invocation &invocation);
 };
+
+// The option of every command that changes the project: print the change
+// as a unified diff instead of saving it.
+extern const QString dryRunOption;
 
 // Every command, in the order the help lists them.
 const QList<CommandSpec> &commandTable();

@@ -1,12 +1,39 @@
 #include "console.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-void printOut(const QString &text)
+namespace {
+
+QStringList &secrets()
 {
+    static QStringList list;
+    return list;
+}
+
+QString withoutSecrets(const QString &text)
+{
+    QString out = text;
+    for (const QString &secret : std::as_const(secrets()))
+        out.replace(secret, QStringLiteral("***"));
+    return out;
+}
+
+} // namespace
+
+void addSecret(const QString &secret)
+{
+    if (!secret.isEmpty() && !secrets().contains(secret))
+        secrets().append(secret);
+}
+
+void printOut(const QString &shown)
+{
+    const QString text = secrets().isEmpty() ? shown : withoutSecrets(shown);
     // Converted in slices, so that a long text costs no whole converted
     // copy; a slice never ends between the two halves of a character.
     constexpr qsizetype slice = 16 * 1024;
@@ -21,8 +48,11 @@ void printOut(const QString &text)
     fflush(stdout);
 }
 
-void printOutBytes(const QByteArray &bytes)
+void printOutBytes(const QByteArray &shown)
 {
+    QByteArray bytes = shown;
+    for (const QString &secret : std::as_const(secrets()))
+        bytes.replace(secret.toUtf8(), "***");
     fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     fflush(stdout);
 }
@@ -38,6 +68,6 @@ bool outputWritten()
 
 void printError(const QString &message)
 {
-    fprintf(stderr, "formproject: %s\n", message.toLocal8Bit().constData());
+    fprintf(stderr, "formproject: %s\n", withoutSecrets(message).toLocal8Bit().constData());
     fflush(stderr);
 }

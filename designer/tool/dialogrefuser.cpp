@@ -1,13 +1,13 @@
 #include "dialogrefuser.h"
 
+#include "console.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-
-#include <cstdio>
 
 DialogRefuser::DialogRefuser()
 {
@@ -32,10 +32,12 @@ bool DialogRefuser::eventFilter(QObject *watched, QEvent *event)
 
 void DialogRefuser::refuse(QDialog *dialog)
 {
-    const QString message = dialogMessage(dialog);
+    QString message = dialogMessage(dialog);
+    if (!aliasFrom.isEmpty())
+        message.replace(aliasFrom, aliasTo);
     said.append(message);
-    fprintf(stderr, "formproject: %s\n", message.toLocal8Bit().constData());
-    fflush(stderr);
+    if (quiet == 0 || !qobject_cast<QMessageBox *>(dialog))
+        printError(message);
     // Rejecting while the dialog is being shown would come before exec()
     // starts its event loop, which would then wait for good; the queued call
     // runs inside that loop.

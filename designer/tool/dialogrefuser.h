@@ -23,9 +23,31 @@ public:
     DialogRefuser();
     ~DialogRefuser() override;
 
+    // While one exists, message boxes are refused without a word: the
+    // caller reports what they say in its own words.
+    class Quiet
+    {
+    public:
+        explicit Quiet(DialogRefuser &r) : refuser(r) { ++refuser.quiet; }
+        ~Quiet() { --refuser.quiet; }
+        Quiet(const Quiet &) = delete;
+        Quiet &operator=(const Quiet &) = delete;
+
+    private:
+        DialogRefuser &refuser;
+    };
+
     // Modal dialogs refused so far, and what each said.
     int refusedCount() const { return int(said.size()); }
     QStringList messages() const { return said; }
+
+    // While from is not empty, what a dialog says names to wherever it names
+    // from: a dry run's scratch copy is reported as the file it stands for.
+    void setAlias(const QString &from, const QString &to)
+    {
+        aliasFrom = from;
+        aliasTo = to;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,6 +55,9 @@ protected:
 private:
     void refuse(QDialog *dialog);
     QStringList said;
+    int quiet = 0;
+    QString aliasFrom;
+    QString aliasTo;
 };
 
 // "caption: text" of a message box, or the title of another dialog.

@@ -11,14 +11,15 @@ namespace {
 QtMessageHandler qtMessageHandler = nullptr;
 
 // Qt notes on standard error that it picked a runtime directory of its own
-// when XDG_RUNTIME_DIR is unset (root shells, cron, CI). The tool keeps
-// nothing there, so that note alone is dropped; every other message,
-// Qt's and the model's, goes where it always goes.
-void dropRuntimeDirectoryNote(QtMsgType type, const QMessageLogContext &context,
-                              const QString &message)
+// when XDG_RUNTIME_DIR is unset (root shells, cron, CI), and the platform
+// without a display notes that it cannot size the dialogs the tool refuses.
+// Neither concerns the user, so those notes alone are dropped; every other
+// message, Qt's and the model's, goes where it always goes.
+void dropPlatformNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg &&
-        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+         message == QLatin1String("This plugin does not support propagateSizeHints()")))
         return;
     qtMessageHandler(type, context, message);
 }
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtMessageHandler = qInstallMessageHandler(dropRuntimeDirectoryNote);
+    qtMessageHandler = qInstallMessageHandler(dropPlatformNotes);
     // Qt sees only the program name: a project's arguments are not its
     // options (a form named "-reverse" is a form).
     int qtArgc = 1;

@@ -5,8 +5,10 @@
 #include "jsonstream.h"
 #include "project.h"
 #include "project_p.h"
+#include "projectfiletext.h"
 #include "projectview.h"
 #include "sourcefile.h"
+#include "statements.h"
 
 namespace {
 
@@ -171,7 +173,62 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
         s.addLine(QLatin1String("  "), item);
 }
 
+// How many statements set each key without the model managing them, and
+// how many may change any key; check lists them.
+QString unmanagedSummary(const Project &project)
+{
+    const QList<Project::UnmanagedStatement> statements = project.unmanagedStatements();
+    if (statements.isEmpty())
+        return QStringLiteral("none");
+    QMap<QString, int> perKey;
+    int anyKey = 0;
+    for (const Project::UnmanagedStatement &st : statements) {
+        if (st.keys.isEmpty())
+            ++anyKey;
+        for (const QString &key : st.keys)
+            ++perKey[key];
+    }
+    QStringList parts;
+    for (auto it = perKey.cbegin(); it != perKey.cend(); ++it)
+        parts.append(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+    if (anyKey > 0)
+        parts.append(QStringLiteral("%1 that may change any key").arg(anyKey));
+    return QStringLiteral("%1 statements (%2); see formproject check")
+        .arg(statements.size())
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
 } // namespace
+
+QStringList settingNames(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return QStringList();
+    return parse_multiline_part(QStringLiteral("V = ") + value + QLatin1Char('\n'),
+                                QStringLiteral("V"));
+}
+
+QStringList subdirNames(const Project &project)
+{
+    QString text;
+    if (project.templte() != QLatin1String("subdirs") ||
+        !readProjectFileText(project.fileName(), &text))
+        return QStringList();
+    return parse_multiline_part(text, QStringLiteral("SUBDIRS"));
+}
+
+void writeCatalogJson(const QList<const DatabaseConnection *> &connections, JsonStream &out)
+{
+    out.beginObject();
+    out.key(QStringLiteral("connections"));
+    out.beginArray();
+    for (const DatabaseConnection *c : connections)
+        writeConnection(out, *c);
+    out.endArray();
+    out.key(QStringLiteral("format"));
+    out.value(projectJsonFormat);
+    out.endObject();
+}
 
 void writeProjectJson(Project &project, JsonStream &out)
 {
@@ -188,6 +245,8 @@ void writeProjectJson(Project &project, JsonStream &out)
     member(out, "databaseFile", project.databaseDescription());
     member(out, "description", project.description());
     member(out, "fileName", project.fileName());
+    out.key(QStringLiteral("format"));
+    out.value(projectJsonFormat);
     out.key(QStringLiteral("forms"));
     writeList(out, formNames(project));
     out.key(QStringLiteral("images"));
@@ -203,12 +262,35 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.beginObject();
     for (const QString &keyword : std::as_const(keywords)) {
         out.key(keyword);
-        writeMap(out, inspector.settings(keyword));
+        const QMap<QString, QString> map = inspector.settings(keyword);
+        out.beginObject();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            out.key(it.key());
+            writeList(out, settingNames(it.value()));
+        }
+        out.endObject();
     }
     out.endObject();
     out.key(QStringLiteral("sources"));
     writeList(out, sourceNames(project));
+    if (project.templte() == QLatin1String("subdirs")) {
+        out.key(QStringLiteral("subdirs"));
+        writeList(out, subdirNames(project));
+    }
     member(out, "template", project.templte());
+    out.key(QStringLiteral("unmanaged"));
+    out.beginArray();
+    for (const Project::UnmanagedStatement &st : project.unmanagedStatements()) {
+        out.beginObject();
+        out.key(QStringLiteral("keys"));
+        writeList(out, st.keys);
+        out.key(QStringLiteral("line"));
+        out.value(st.line);
+        member(out, "reason", st.reason);
+        member(out, "text", st.text);
+        out.endObject();
+    }
+    out.endArray();
     out.endObject();
 }
 
@@ -248,9 +330,12 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
     if (!inspector.customSettingKeys().isEmpty())
         listBlock(s, QStringLiteral("Custom settings"), custom);
 
+    if (project.templte() == QLatin1String("subdirs"))
+        listBlock(s, QStringLiteral("Subdirs"), subdirNames(project));
     listBlock(s, QStringLiteral("Forms"), formNames(project));
     listBlock(s, QStringLiteral("Source files"), sourceNames(project));
     listBlock(s, QStringLiteral("Images"), imagePaths(project));
+    s += line(QStringLiteral("Unmanaged"), unmanagedSummary(project));
 
     const QList<DatabaseConnection *> list = project.databaseConnections();
     s += QStringLiteral("Connections (%1)%2\n")

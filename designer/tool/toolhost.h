@@ -9,9 +9,9 @@
 
 #include "dialogrefuser.h"
 #include "pluginmanager.h"
+#include "projectlock.h"
 #include "projectsettingsinterface.h"
 
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -44,30 +44,42 @@ public:
     Project *openNew(const QString &file);
 
     // Marks the project modified and saves everything (save(false)). False,
-    // with the reason on standard error, when the model did not write the
-    // project file or the connections file.
+    // with the model's record of the failed step on standard error, when
+    // the save failed; the files are then as they were.
     bool save();
+    // Saves the connections file alone, reported the same way.
+    bool saveConnections();
 
-    // Whether the model's last save of the connections did not fail; its
-    // warning, on standard error, says why when it did.
-    bool connectionsSaved() const;
+    // From here on the host takes no lock and writes nothing of the
+    // project's: save() prints the change to the project file as a unified
+    // diff, the file named as the project names it. Call it before opening.
+    void setDryRun() { dryRun = true; }
+    bool isDryRun() const { return dryRun; }
 
 private:
     Project *construct(const QString &file);
-    // Takes the lock beside the project file, waiting a bounded time. False,
-    // with the owner on standard error, when another run keeps it.
+    // Takes the lock beside the file the project's name resolves to, waiting
+    // a bounded time. False, with the owner on standard error, when another
+    // run keeps it, or when something that is no lock file holds its name.
     bool lock(const QString &file);
     // The project file name the model makes of file.
     QString projectFileName(const QString &file);
+    // Prints the failure the model recorded for its last save; false when
+    // there is one.
+    bool lastSaveSucceeded() const;
     // Reports the files of the loaded project that are there but were not
     // read; false when there is one.
     bool everyFileRead(Project &p) const;
+    // save() of a dry run: the model writes the project file to a scratch
+    // copy beside it, and the copy is compared with the file.
+    bool previewSave();
 
     QString language;
+    bool dryRun = false;
     StaticProjectSettings settings;
     QPluginManager<ProjectSettingsInterface> plugins;
     DialogRefuser refuser;
-    std::unique_ptr<QLockFile> projectLock;
+    std::unique_ptr<ProjectLock> projectLock;
     // Declared before the project: the project must go while the main window
     // still exists, or it would think itself in single-project mode and clean
     // up its directory as a temporary project.

@@ -1,6 +1,7 @@
 // strlcpy/strlcat against the composite they replace (strlen + memcpy, plus
-// memchr over dst for concatenation) and against memcpy alone, which is what
-// a single pass over the source can at best approach.
+// memchr over dst for concatenation), against the C library's own one-pass
+// copy of a string, stpcpy, and against memcpy alone, which is what a single
+// pass over the source can at best approach.
 #include "strlfuncs.h"
 
 #include <benchmark/benchmark.h>
@@ -133,6 +134,17 @@ void BM_composite_cat(benchmark::State &state)
     setBytes(state);
 }
 
+// The same bytes as a fitting copy, with no size to watch.
+void BM_stpcpy(benchmark::State &state)
+{
+    Buffers b(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stpcpy(b.dst, b.src));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state);
+}
+
 void BM_memcpy(benchmark::State &state)
 {
     Buffers b(state.range(0));
@@ -169,6 +181,7 @@ STRL_BENCH(BM_strlcpy, lengths);
 STRL_BENCH(BM_composite_copy, lengths);
 STRL_BENCH(BM_strlcat, lengths);
 STRL_BENCH(BM_composite_cat, lengths);
+STRL_BENCH(BM_stpcpy, lengthsFitting);
 STRL_BENCH(BM_memcpy, lengthsFitting);
 
 } // namespace

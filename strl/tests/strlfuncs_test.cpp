@@ -419,4 +419,68 @@ TEST(RandomizedTest, AgreesWithModel)
     }
 }
 
+TEST(RandomizedTest, LongCopiesAgreeWithModelAtEveryAlignment)
+{
+    // Long enough for the block passes, from every offset of the source
+    // within its aligned groups and of the destination within a vector:
+    // each pass has a head before its first aligned group and a tail after
+    // its last, whose lengths follow from these offsets.
+    std::mt19937 rng(20261221);
+    constexpr size_t kGroup = 256;
+    constexpr size_t kLongest = 2048;
+    std::vector<char> srcStore(kLongest + 2 * kGroup);
+    char *const srcBase = reinterpret_cast<char *>(
+        (reinterpret_cast<std::uintptr_t>(srcStore.data()) + kGroup - 1) / kGroup * kGroup);
+    for (int iter = 0; iter < 20000; ++iter) {
+        const size_t skew = rng() % kGroup;
+        const size_t n = rng() % kLongest;
+        const bool concat = rng() % 2;
+        const size_t prefix = concat ? rng() % 80 : 0;
+        // Sizes that fit the whole result, that truncate it anywhere, and
+        // that end right at the source's NUL.
+        size_t size;
+        switch (rng() % 3) {
+        case 0:
+            size = prefix + n + 1 + rng() % 300;
+            break;
+        case 1:
+            size = prefix + 1 + rng() % (n + 1);
+            break;
+        default:
+            size = prefix + n + rng() % 3;
+            break;
+        }
+        char *const src = srcBase + skew;
+        for (size_t i = 0; i < n; ++i)
+            src[i] = static_cast<char>('A' + rng() % 26);
+        src[n] = '\0';
+        const std::string source(src, n);
+        std::string initial(size, '\0');
+        for (char &ch : initial)
+            ch = static_cast<char>('a' + rng() % 26);
+        if (concat)
+            initial[prefix] = '\0';
+
+        const size_t dstSkew = rng() % 64;
+        std::vector<unsigned char> storage(64 + size + kGuardLen, kGuard);
+        unsigned char *const dst = storage.data() + dstSkew;
+        std::memcpy(dst, initial.data(), size);
+        char *const d = reinterpret_cast<char *>(dst);
+        const size_t got = concat ? strlcat(d, src, size) : strlcpy(d, src, size);
+        std::string model = initial;
+        const size_t want = concat ? modelCat(model, source, size) : modelCopy(model, source, size);
+
+        const std::string call = std::string(concat ? "strlcat" : "strlcpy") +
+                                 " n=" + std::to_string(n) + " size=" + std::to_string(size) +
+                                 " src skew=" + std::to_string(skew) +
+                                 " dst skew=" + std::to_string(dstSkew);
+        ASSERT_EQ(got, want) << call;
+        ASSERT_TRUE(std::memcmp(dst, model.data(), size) == 0) << call;
+        for (size_t i = 0; i < dstSkew; ++i)
+            ASSERT_EQ(storage[i], kGuard) << call << ": wrote before the buffer";
+        for (size_t i = dstSkew + size; i < storage.size(); ++i)
+            ASSERT_EQ(storage[i], kGuard) << call << ": wrote past the buffer";
+    }
+}
+
 } // namespace

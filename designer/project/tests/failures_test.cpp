@@ -92,6 +92,10 @@ void expectSaveLosesNothing(Project &p, const QString &dir, const QStringList &o
     ASSERT_EQ(answer.seen().size(), 1) << "one warning";
     EXPECT_EQ(str(answer.seen().first().title), "Save Project Failed");
     EXPECT_TRUE(ProjectTestAccess::modified(p)) << "the project still needs saving";
+    // The record names the file and the system's reason.
+    EXPECT_TRUE(p.lastSave().failed());
+    EXPECT_TRUE(p.lastSave().file.startsWith(dir)) << str(p.lastSave().message());
+    EXPECT_FALSE(p.lastSave().reason.isEmpty()) << str(p.lastSave().message());
     EXPECT_EQ(contents(dir + QStringLiteral("/demo.pro")), projectText)
         << "the project file must stay byte for byte";
     EXPECT_EQ(contents(dir + QStringLiteral("/demo.db")), connectionsText)
@@ -137,6 +141,35 @@ TEST_F(FileSystemRefusesChild, DISABLED_Save)
     QStringList others;
     ASSERT_NO_FATAL_FAILURE(mount.refuseWrites(&others));
     expectSaveLosesNothing(*p, dir, others);
+}
+
+// Removing the last connection: the save would remove the connections file,
+// which must stay until the project file that no longer names it is saved.
+TEST_P(FileSystemRefuses, RemovingTheLastConnectionLosesNeitherFile)
+{
+    runInPrivateMount("FileSystemRefusesChild.DISABLED_RemoveLastConnection",
+                      path(QStringLiteral("mnt")), GetParam());
+}
+
+TEST_F(FileSystemRefusesChild, DISABLED_RemoveLastConnection)
+{
+    PrivateMount mount;
+    ASSERT_NO_FATAL_FAILURE(mount.mount());
+    const QString dir = mount.dir();
+
+    ASSERT_TRUE(write(dir + QStringLiteral("/demo.pro"), projectText));
+    ASSERT_TRUE(write(dir + QStringLiteral("/demo.db"), connectionsText));
+    Project p(dir + QStringLiteral("/demo.pro"));
+    MemberReaper reaper(p);
+    ASSERT_EQ(p.databaseConnections().size(), 1) << "the connections file was not read";
+    p.removeDatabaseConnection(QStringLiteral("shop"));
+    p.setModified(true);
+
+    QStringList others;
+    ASSERT_NO_FATAL_FAILURE(mount.refuseWrites(&others));
+    expectSaveLosesNothing(p, dir, others);
+    EXPECT_EQ(str(p.databaseDescription()), "demo.db")
+        << "the project still names the file that is still there";
 }
 
 // ---------------------------------------------------------------------------

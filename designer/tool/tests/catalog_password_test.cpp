@@ -21,11 +21,15 @@ namespace {
 const char canary[] = "Canary-Password-For-The-Listener";
 
 // Accepts connections until stopped; to every startup message it answers
-// with a request for a cleartext password, and keeps what comes back.
+// with a request for a cleartext password, and keeps what comes back. Told
+// to, it then refuses the login with an error that repeats the password, or
+// it answers nothing at all and holds the connection open.
 class PasswordListener
 {
 public:
-    PasswordListener()
+    enum class Reply { AskPassword, RepeatPasswordInError, Silence };
+
+    explicit PasswordListener(Reply reply = Reply::AskPassword) : reply(reply)
     {
         fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -100,6 +104,15 @@ private:
             break;
         }
         ++startupCount;
+        if (reply == Reply::Silence) {
+            // Holds the connection until the client gives up or the test ends.
+            while (!stop) {
+                pollfd p{c, POLLIN, 0};
+                if (poll(&p, 1, 100) > 0 && read(c, head, sizeof head) <= 0)
+                    return;
+            }
+            return;
+        }
         const char askCleartext[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
         if (write(c, askCleartext, sizeof askCleartext) != ssize_t(sizeof askCleartext))
             return;
@@ -112,8 +125,22 @@ private:
         QByteArray password(int(length - 4), '\0');
         if (!readAll(c, password.data(), password.size()))
             return;
-        std::lock_guard<std::mutex> guard(lock);
-        passwords += password;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            passwords += password;
+        }
+        if (reply == Reply::RepeatPasswordInError) {
+            QByteArray fields = QByteArray("SFATAL") + '\0' + "C28P01" + '\0' +
+                                "Mpassword authentication failed for \"" +
+                                password.left(password.indexOf('\0')) + "\"" + '\0' + '\0';
+            QByteArray message = "E";
+            const quint32 length = quint32(fields.size() + 4);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                message += char((length >> shift) & 0xFF);
+            message += fields;
+            if (write(c, message.constData(), size_t(message.size())) != message.size())
+                return;
+        }
     }
 
     void serve()
@@ -130,6 +157,7 @@ private:
         }
     }
 
+    const Reply reply;
     int fd = -1;
     std::thread thread;
     std::atomic<bool> stop{false};
@@ -140,6 +168,19 @@ private:
 
 class CatalogPasswordTest : public ToolTest
 {
+protected:
+    // p.pro with the connection "db" to the listener's loopback port.
+    void writeProjectFor(const PasswordListener &listener)
+    {
+        writeFile(QStringLiteral("p.pro"), "TEMPLATE\t= app\n");
+        const ToolRun r = runTool(
+            {QStringLiteral("add-connection"), QStringLiteral("p.pro"), QStringLiteral("db"),
+             QStringLiteral("--driver"), QStringLiteral("QPSQL"), QStringLiteral("--host"),
+             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(listener.port),
+             QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--database"),
+             QStringLiteral("d")});
+        ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    }
 };
 
 TEST_F(CatalogPasswordTest, GoesOnlyToTheConnectionNamed)
@@ -178,6 +219,48 @@ TEST_F(CatalogPasswordTest, GoesOnlyToTheConnectionNamed)
                 options);
     ASSERT_TRUE(r.finished) << r.describe();
     EXPECT_TRUE(listener.received().contains(canary)) << r.describe();
+}
+
+// A server that repeats the password in its error text: the tool prints the
+// error, never the password.
+TEST_F(CatalogPasswordTest, PasswordRepeatedByTheServerIsNeverPrinted)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        GTEST_SKIP() << "no PostgreSQL driver";
+    PasswordListener listener(PasswordListener::Reply::RepeatPasswordInError);
+    ASSERT_NE(listener.port, 0) << "no loopback listener";
+    ASSERT_NO_FATAL_FAILURE(writeProjectFor(listener));
+    RunOptions options;
+    options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"), QString::fromLatin1(canary));
+    const ToolRun r = runTool(
+        {QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("db")}, options);
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    ASSERT_TRUE(listener.received().contains(canary)) << "the server never got the password";
+    EXPECT_TRUE(r.err.contains("password authentication failed")) << r.describe();
+    EXPECT_FALSE(r.err.contains(canary) || r.out.contains(canary)) << r.describe();
+}
+
+// A server that accepts and never answers held the catalog, and with it the
+// project's lock, for as long as it stalled. The connect and login time is
+// bounded; the command then fails with the reason and saves nothing.
+TEST_F(CatalogPasswordTest, SilentServerFailsAfterTheConnectTimeout)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        GTEST_SKIP() << "no PostgreSQL driver";
+    PasswordListener listener(PasswordListener::Reply::Silence);
+    ASSERT_NE(listener.port, 0) << "no loopback listener";
+    ASSERT_NO_FATAL_FAILURE(writeProjectFor(listener));
+    const QByteArray db = readFile(QStringLiteral("p.db"));
+    const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_GE(listener.startups(), 1) << "the listener was never asked";
+    ASSERT_FALSE(r.errorLines().isEmpty()) << r.describe();
+    EXPECT_TRUE(r.errorLines().first().startsWith(
+        QStringLiteral("formproject: db: cannot read the catalog: ")))
+        << r.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), db);
 }
 
 } // namespace

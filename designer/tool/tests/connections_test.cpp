@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -117,15 +118,21 @@ TEST_F(ConnectionTest, RemoveConnection)
     ToolRun r = runTool(
         {QStringLiteral("remove-connection"), QStringLiteral("p.pro"), QStringLiteral("a")});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(r.errorLines().isEmpty()) << r.describe();
     QJsonArray connections =
         showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
     ASSERT_EQ(connections.size(), 1);
     EXPECT_EQ(connections.at(0).toObject().value(QStringLiteral("name")),
               QJsonValue(QStringLiteral("b")));
 
+    // The last one takes the file with it, and the user is told.
     r = runTool(
         {QStringLiteral("remove-connection"), QStringLiteral("p.pro"), QStringLiteral("b")});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_EQ(r.errorLines(),
+              QStringList{QStringLiteral("formproject: removed the connections file p.db: the "
+                                         "project has no connections left")})
+        << r.describe();
     EXPECT_FALSE(exists(QStringLiteral("p.db")));
     EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("DBFILE"))
         << readFile(QStringLiteral("p.pro")).toStdString();
@@ -147,38 +154,29 @@ TEST_F(ConnectionTest, SetDatabaseFileMovesTheConnections)
     EXPECT_EQ(connections.size(), 1);
 }
 
-// A project without connections removes the connections file DBFILE names
-// when it is saved; a file that is not one stays, and the save fails.
-TEST_F(ConnectionTest, SetDatabaseFileWithoutConnectionsNeverDeletesAForeignFile)
+// DBFILE changed on a project without connections is refused before any
+// save: saved without connections, the project would remove whatever
+// connections file the new name leads to, another project's included.
+TEST_F(ConnectionTest, SetDatabaseFileWithoutConnectionsChangesNothing)
 {
-    writeFile(QStringLiteral("p.pro"), projectText);
-    writeFile(QStringLiteral("mine.db"), "not the project's\n");
-    const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
-                               QStringLiteral("DBFILE"), QStringLiteral("mine.db")});
-    ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("Save Project Failed: Couldn't write database connections file ") +
-               path(QStringLiteral("mine.db")) +
-               QStringLiteral(": not a database connections file (Start tag expected.); it is "
-                              "kept")));
-    EXPECT_EQ(readFile(QStringLiteral("mine.db")), "not the project's\n");
-    EXPECT_EQ(readFile(QStringLiteral("p.pro")), projectText);
-
-    // A name that leads to no file yet is kept, for the first connection.
-    const ToolRun none = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
-                                  QStringLiteral("DBFILE"), QStringLiteral("other.db")});
-    EXPECT_EQ(none.exitCode, 0) << none.describe();
-    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("DBFILE\t= other.db\n"));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.db"))));
-
-    // A connections file that holds none of the project's connections is
-    // removed, and the model saves no DBFILE: the tool says so.
-    writeFile(QStringLiteral("empty.db"), "<!DOCTYPE DB><DB version=\"1.0\">\n</DB>\n");
-    const ToolRun removed = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
-                                     QStringLiteral("DBFILE"), QStringLiteral("empty.db")});
-    ASSERT_NO_FATAL_FAILURE(expectFailure(
-        removed, QStringLiteral("set: DBFILE: the project has no database connections, so it was "
-                                "saved without DBFILE; add a connection first")));
-    EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("DBFILE"));
+    const QByteArray others = "<!DOCTYPE DB><DB version=\"1.0\">\n<connection>\n"
+                              "    <property name=\"name\">\n        <string>theirs</string>\n"
+                              "    </property>\n</connection>\n</DB>\n";
+    writeFile(QStringLiteral("other/other.db"), others);
+    writeFile(QStringLiteral("mine/mine.db"), "not the project's\n");
+    writeFile(QStringLiteral("mine/p.pro"), projectText);
+    for (const char *name : {"../other/other.db", "mine.db", "missing.db"}) {
+        SCOPED_TRACE(name);
+        const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("mine/p.pro"),
+                                   QStringLiteral("DBFILE"), QString::fromLatin1(name)});
+        ASSERT_NO_FATAL_FAILURE(
+            expectFailure(r, QStringLiteral("set: DBFILE: the project has no database "
+                                            "connections; add a connection first")));
+        EXPECT_EQ(readFile(QStringLiteral("other/other.db")), others);
+        EXPECT_EQ(readFile(QStringLiteral("mine/mine.db")), "not the project's\n");
+        EXPECT_EQ(readFile(QStringLiteral("mine/p.pro")), projectText);
+        EXPECT_FALSE(exists(QStringLiteral("mine/missing.db")));
+    }
 }
 
 // The model reports a connections file it could not write; the tool asks it
@@ -189,10 +187,9 @@ TEST_F(ConnectionTest, UnwritableConnectionsFileFails)
     ASSERT_EQ(addSqliteConnection(QStringLiteral("db"), QStringLiteral("x.sqlite")).exitCode, 0);
     const ToolRun r = runTool({QStringLiteral("set"), QStringLiteral("p.pro"),
                                QStringLiteral("DBFILE"), QStringLiteral("no/such/dir/other.db")});
-    ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("Save Project Failed: Couldn't write database connections file ") +
-               path(QStringLiteral("no/such/dir/other.db")) +
-               QStringLiteral(": No such file or directory")));
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(r, path(QStringLiteral("no/such/dir/other.db")) +
+                             QStringLiteral(": cannot save: No such file or directory")));
 }
 
 TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
@@ -210,6 +207,14 @@ TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
     RunOptions options;
     options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),
                                QString::fromLatin1(canaryPassword));
+    // A dry run reads and prints the catalog but keeps the file as it was.
+    const QByteArray connectionsBefore = readFile(QStringLiteral("p.db"));
+    const ToolRun dry = runTool(
+        {QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("--dry-run")}, options);
+    ASSERT_TRUE(dry.finished && dry.exitCode == 0) << dry.describe();
+    EXPECT_TRUE(dry.out.startsWith("shop (QSQLITE, shop.sqlite): 3 tables\n")) << dry.describe();
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), connectionsBefore);
+
     const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")}, options);
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
     EXPECT_EQ(r.out, "shop (QSQLITE, shop.sqlite): 3 tables\n"
@@ -218,6 +223,17 @@ TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
                      "  big_orders: id, total\n")
         << r.describe();
     expectNoPassword(r);
+
+    // --json prints the same catalog for scripts.
+    const ToolRun json =
+        runTool({QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("--json")});
+    ASSERT_TRUE(json.finished && json.exitCode == 0) << json.describe();
+    const QJsonObject catalog = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(catalog.value(QStringLiteral("format")), QJsonValue(2)) << json.describe();
+    const QJsonArray read = catalog.value(QStringLiteral("connections")).toArray();
+    ASSERT_EQ(read.size(), 1) << json.describe();
+    EXPECT_EQ(read.at(0).toObject().value(QStringLiteral("tables")).toArray().size(), 3)
+        << json.describe();
 
     // The catalog is in the connections file, read back by the next run.
     const QJsonArray connections =
@@ -231,6 +247,30 @@ TEST_F(ConnectionTest, CatalogOfAnSqliteFile)
                            {QStringLiteral("fields"),
                             QJsonArray{QStringLiteral("id"), QStringLiteral("total")}}}));
     EXPECT_TRUE(readFile(QStringLiteral("p.pro")).endsWith("# kept\n"));
+}
+
+// SQLite created an empty database where the name led nowhere (a run from
+// another directory, a typo), reported "0 tables" and stored that empty
+// catalog over the one in the connections file.
+TEST_F(ConnectionTest, CatalogOfAMissingSqliteFileKeepsTheStoredCatalog)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    createSqlite(QStringLiteral("shop.sqlite"),
+                 {QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)")});
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("shop"), QStringLiteral("shop.sqlite")).exitCode,
+              0);
+    ASSERT_EQ(runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")}).exitCode, 0);
+    const QByteArray stored = readFile(QStringLiteral("p.db"));
+    ASSERT_TRUE(stored.contains("customers"));
+
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("shop.sqlite")), path(QStringLiteral("moved"))));
+    const ToolRun r = runTool({QStringLiteral("catalog"), QStringLiteral("p.pro")});
+    ASSERT_NO_FATAL_FAILURE(expectFailure(r, QStringLiteral("shop: cannot read the catalog: ") +
+                                                 path(QStringLiteral("shop.sqlite")) +
+                                                 QStringLiteral(": no such database file")));
+    EXPECT_TRUE(r.out.isEmpty()) << r.describe();
+    EXPECT_FALSE(exists(QStringLiteral("shop.sqlite"))) << "an empty database was created";
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), stored);
 }
 
 TEST_F(ConnectionTest, CatalogOfOneNamedConnection)
@@ -277,11 +317,20 @@ TEST_P(CatalogErrorTest, FailsWithTheReason)
     const CatalogErrorRow &row = GetParam();
     writeFile(QStringLiteral("p.pro"), projectText);
     if (*row.driver) {
-        const ToolRun added =
-            runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
-                     QStringLiteral("db"), QStringLiteral("--driver"), QLatin1String(row.driver),
-                     QStringLiteral("--database"), QLatin1String(row.database)});
+        // add-connection takes only a driver that is there; another one
+        // comes from a connections file written elsewhere.
+        const bool available = QSqlDatabase::isDriverAvailable(QLatin1String(row.driver));
+        const QString driver =
+            available ? QString::fromLatin1(row.driver) : QStringLiteral("QSQLITE");
+        const ToolRun added = runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"),
+                                       QStringLiteral("db"), QStringLiteral("--driver"), driver,
+                                       QStringLiteral("--database"), QLatin1String(row.database)});
         ASSERT_EQ(added.exitCode, 0) << added.describe();
+        if (!available) {
+            QByteArray db = readFile(QStringLiteral("p.db"));
+            db.replace("QSQLITE", row.driver);
+            writeFile(QStringLiteral("p.db"), db);
+        }
     }
     RunOptions options;
     options.environment.insert(QStringLiteral("FORMPROJECT_PASSWORD"),
@@ -319,5 +368,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CatalogErrorRow> &info) {
         return std::string(info.param.name);
     });
+
+// A connections file that declares entities: a few kilobytes of references
+// expanded to gigabytes in the DOM reader. The writer never writes such a
+// declaration; the reader refuses it before the DOM, and a plain document
+// type declaration still reads.
+TEST_F(ConnectionTest, EntityDeclarationsAreRefusedBeforeTheyExpand)
+{
+    const QByteArray body = "<DB version=\"1.0\">\n<connection>\n    <property name=\"name\">\n"
+                            "        <string>NAME</string>\n    </property>\n</connection>\n"
+                            "</DB>\n";
+    const struct
+    {
+        const char *what;
+        QByteArray declaration;
+        QByteArray name;
+    } rows[] = {
+        {"an entity", "<!DOCTYPE DB [\n<!ENTITY a \"aaaaaaaa\">\n]>\n", "&a;&a;&a;"},
+        {"an external entity", "<!DOCTYPE DB [\n<!ENTITY x SYSTEM \"/etc/hostname\">\n]>\n", "&x;"},
+        {"a parameter entity", "<!DOCTYPE DB [\n<!ENTITY % p \"x\">\n]>\n", "n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        writeFile(QStringLiteral("p.pro"), "DBFILE\t= p.db\n");
+        writeFile(QStringLiteral("p.db"),
+                  row.declaration + QByteArray(body).replace("NAME", row.name));
+        const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
+        ASSERT_NO_FATAL_FAILURE(expectFailure(
+            r, QStringLiteral("cannot read the connections file ") + path(QStringLiteral("p.db")) +
+                   QStringLiteral(": not a database connections file (its document type "
+                                  "declaration declares entities)")));
+    }
+    writeFile(QStringLiteral("p.db"),
+              "<!DOCTYPE DB [\n<!ELEMENT DB ANY>\n]>\n" + QByteArray(body).replace("NAME", "kept"));
+    const QJsonArray connections =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("connections")).toArray();
+    EXPECT_EQ(connections.size(), 1);
+}
 
 } // namespace

@@ -65,13 +65,13 @@ TEST_F(ToolTest, NewRefusesAnExistingFile)
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }
 
-// A project file that cannot be written: the model's warning, on standard
-// error, and no file.
-TEST_F(ToolTest, NewInAMissingDirectoryFailsWithTheWarning)
+// A project file that cannot be written: the system's reason, on one line,
+// and no file.
+TEST_F(ToolTest, NewInAMissingDirectoryFailsWithTheReason)
 {
     const ToolRun r = runTool({QStringLiteral("new"), QStringLiteral("no/such/dir/p.pro")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("Save Project Failed: Couldn't write project file no/such/dir/p.pro")));
+        r, QStringLiteral("no/such/dir/p.pro: cannot save: No such file or directory")));
     EXPECT_FALSE(exists(QStringLiteral("no")));
 }
 
@@ -109,6 +109,57 @@ TEST_F(ToolTest, FormsAreAddedAndRemoved)
     EXPECT_EQ(text, QByteArray(oldFile).replace("form1.ui", "dialogs/b.ui"));
     EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("forms")).toArray(),
               QJsonArray{QStringLiteral("dialogs/b.ui")});
+}
+
+// The images go through the project's image collection, as the designer's
+// do; only a file that reads as an image is added.
+TEST_F(ToolTest, ImagesAreAddedAndRemoved)
+{
+    writeFile(QStringLiteral("p.pro"), oldFile);
+    // A 1x1 PNG.
+    writeFile(QStringLiteral("art/logo.png"),
+              QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+                                     "YPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="));
+    writeFile(QStringLiteral("notes.png"), "not an image\n");
+
+    expectSuccess(runTool(
+        {QStringLiteral("add-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_TRUE(readFile(QStringLiteral("p.pro")).contains("IMAGES\t= art/logo.png\n"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_EQ(showJson(QStringLiteral("p.pro")).value(QStringLiteral("images")),
+              QJsonValue(QJsonArray{QStringLiteral("art/logo.png")}));
+
+    const QByteArray saved = readFile(QStringLiteral("p.pro"));
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } refusals[] = {
+        {{QStringLiteral("add-image"), QStringLiteral("art/logo.png")},
+         "art/logo.png: the project has this image already"},
+        {{QStringLiteral("add-image"), QStringLiteral("notes.png")},
+         "notes.png: cannot read the image: "},
+        {{QStringLiteral("remove-image"), QStringLiteral("art/logo.png"),
+          QStringLiteral("gone.png")},
+         "gone.png: no such image in the project"},
+    };
+    for (const auto &refusal : refusals) {
+        QStringList arguments = refusal.arguments;
+        arguments.insert(1, QStringLiteral("p.pro"));
+        const ToolRun r = runTool(arguments);
+        ASSERT_TRUE(r.finished) << r.describe();
+        EXPECT_EQ(r.exitCode, 1) << r.describe();
+        EXPECT_TRUE(r.errorLines().value(0).startsWith(QStringLiteral("formproject: ") +
+                                                       QLatin1String(refusal.message)))
+            << r.describe();
+        EXPECT_EQ(readFile(QStringLiteral("p.pro")), saved) << r.describe();
+    }
+
+    expectSuccess(runTool(
+        {QStringLiteral("remove-image"), QStringLiteral("p.pro"), QStringLiteral("art/logo.png")}));
+    EXPECT_FALSE(readFile(QStringLiteral("p.pro")).contains("IMAGES"))
+        << readFile(QStringLiteral("p.pro")).toStdString();
+    EXPECT_TRUE(exists(QStringLiteral("art/logo.png")));
 }
 
 TEST_F(ToolTest, SourcesAreAddedUnderTheLanguagesKeywordsAndRemoved)
@@ -280,7 +331,7 @@ TEST_F(ToolTest, CustomSettingIsReadBack)
 
 // The model's save failure warning goes to standard error instead of a
 // message box, the command fails, and the file stays as it was.
-TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheWarning)
+TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheReason)
 {
     if (geteuid() == 0) {
         const std::string why = PermissionsBind::whyNoDropForExec();
@@ -304,7 +355,7 @@ TEST_F(ToolTest, WriteProtectedProjectFileFailsWithTheWarning)
     QFile::setPermissions(path(QStringLiteral("p.pro")), QFile::ReadOwner | QFile::WriteOwner);
 
     ASSERT_NO_FATAL_FAILURE(
-        expectFailure(r, QStringLiteral("Save Project Failed: Couldn't write project file p.pro")));
+        expectFailure(r, QStringLiteral("p.pro: cannot save: Permission denied")));
     EXPECT_TRUE(r.out.isEmpty()) << r.describe();
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), oldFile);
 }

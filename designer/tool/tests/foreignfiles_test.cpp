@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,10 +38,10 @@ TEST_F(ForeignFileTest, DatabaseFileNamingAnotherFileLeavesItAlone)
     ToolRun r =
         runTool({QStringLiteral("add-form"), QStringLiteral("p/h.pro"), QStringLiteral("x.ui")});
     ASSERT_NO_FATAL_FAILURE(expectFailure(
-        r, QStringLiteral("Save Project Failed: Couldn't write database connections file ") +
-               path(QStringLiteral("v/a.svg")) +
-               QStringLiteral(": not a database connections file (its root element is <svg>); "
-                              "it is kept")));
+        r, path(QStringLiteral("v/a.svg")) +
+               QStringLiteral(
+                   ": cannot save: not a database connections file (its root element is <svg>); "
+                   "it is kept")));
     EXPECT_EQ(readFile(QStringLiteral("v/a.svg")), "<svg/>\n");
     EXPECT_EQ(readFile(QStringLiteral("p/h.pro")), "DBFILE = ../v/a.svg\n");
 
@@ -157,9 +158,8 @@ TEST_F(ForeignFileTest, WriteProtectedConnectionsFileFails)
     EXPECT_EQ(r.exitCode, 1) << r.describe();
     ASSERT_EQ(r.errorLines().size(), 1) << r.describe();
     EXPECT_TRUE(r.errorLines().first().startsWith(
-        QStringLiteral("formproject: Save Project Failed: Couldn't write database connections "
-                       "file ") +
-        path(QStringLiteral("q.db"))))
+        QStringLiteral("formproject: ") + path(QStringLiteral("q.db")) +
+        QStringLiteral(": cannot save: Permission denied")))
         << r.describe();
     EXPECT_EQ(readFile(QStringLiteral("q.db")), before);
     EXPECT_EQ(readFile(QStringLiteral("q.pro")), pro);
@@ -246,5 +246,68 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SpecialFileRow> &info) {
         return std::string(info.param.name);
     });
+
+// A file renamed over the connections file while the save writes its
+// replacement: the save must notice that the name no longer leads to the
+// file it checked, keep the foreign file and fail. A watcher sees the
+// temporary file appear beside the connections file and swaps the foreign
+// file in; the run waits, once its replacement is written, until the swap
+// is done.
+TEST_F(ForeignFileTest, FileSwappedInDuringTheSaveIsKept)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ToolRun r =
+        runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"), QStringLiteral("a"),
+                 QStringLiteral("--driver"), QStringLiteral("QSQLITE")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    const QByteArray pro = readFile(QStringLiteral("p.pro"));
+    writeFile(QStringLiteral("foreign"), "someone else's\n");
+
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(tmp.path()).constData(), IN_CREATE), 0);
+    PausePoints pauses(path(QStringLiteral("pause.fifo")), {QStringLiteral("written:p.db")});
+    ASSERT_TRUE(pauses.created());
+    RunOptions options;
+    options.environment = pauses.environment();
+    const auto run =
+        startTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"), QStringLiteral("b"),
+                   QStringLiteral("--driver"), QStringLiteral("QSQLITE")},
+                  options);
+
+    bool swapped = false;
+    for (int waited = 0; !swapped && waited < 60000; waited += 10) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; n > 0 && at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0 && QByteArray(event->name).startsWith(".p.db.")) {
+                ASSERT_TRUE(::rename(QFile::encodeName(path(QStringLiteral("foreign"))).constData(),
+                                     QFile::encodeName(path(QStringLiteral("p.db"))).constData()) ==
+                            0);
+                swapped = true;
+                break;
+            }
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+        if (n <= 0)
+            ::usleep(10 * 1000);
+    }
+    ::close(watch);
+    ASSERT_TRUE(swapped) << "no temporary file appeared beside p.db";
+    EXPECT_EQ(pauses.reached(), QStringLiteral("written:p.db"));
+    EXPECT_TRUE(pauses.release());
+
+    r = finishTool(*run);
+    ASSERT_NO_FATAL_FAILURE(
+        expectFailure(r, path(QStringLiteral("p.db")) +
+                             QStringLiteral(": cannot save: it changed while it was written; it "
+                                            "is kept")));
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), "someone else's\n");
+    EXPECT_EQ(readFile(QStringLiteral("p.pro")), pro);
+    EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral(".p.*")}, QDir::Hidden | QDir::Files),
+              QStringList())
+        << "a temporary file was left behind";
+}
 
 } // namespace

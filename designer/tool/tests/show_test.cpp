@@ -86,18 +86,20 @@ const QByteArray connectionsFile =
     "</DB>\n";
 
 const char oldFileJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "C++", "template": "app",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "C++", "template": "app",
     "description": "", "databaseFile": "",
     "settings": {
-        "CONFIG": {"(all)": "qt", "win32": null, "unix": null, "mac": null},
-        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "SOURCES": {"(all)": "main.cpp", "win32": null, "unix": null, "mac": null},
-        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": ["qt"], "win32": [], "unix": [], "mac": []},
+        "LIBS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "SOURCES": {"(all)": ["main.cpp"], "win32": [], "unix": [], "mac": []},
+        "DEFINES": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "HEADERS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": ["form1.ui"], "sources": ["main.cpp"], "images": [],
-    "connections": [], "modified": false})json";
+    "connections": [], "modified": false,
+    "unmanaged": [{"line": 8, "text": "  LIBS += x.lib", "keys": ["LIBS"],
+                   "reason": "inside a block"}]})json";
 
 const QByteArray everyPartFile = "TEMPLATE\t= lib\nLANGUAGE\t= C++\n\n"
                                  "CONFIG\t+= qt warn_on\n\nwin32:CONFIG\t+= console\n\n"
@@ -110,15 +112,15 @@ const QByteArray everyPartFile = "TEMPLATE\t= lib\nLANGUAGE\t= C++\n\n"
                                  "DBFILE\t= p.db\nRUNTIME\t= 5.1\n";
 
 const char everyPartJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "C++", "template": "lib",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "C++", "template": "lib",
     "description": "", "databaseFile": "p.db",
     "settings": {
-        "CONFIG": {"(all)": "qt warn_on", "win32": "console", "unix": null, "mac": null},
-        "LIBS": {"(all)": "-la -lb", "win32": null, "unix": "-lm", "mac": null},
-        "DEFINES": {"(all)": "A=1", "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": "/opt/inc"},
-        "SOURCES": {"(all)": "main.cpp lib/util.cpp", "win32": "win.cpp", "unix": null, "mac": null},
-        "HEADERS": {"(all)": "a.h b.hpp", "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": ["qt", "warn_on"], "win32": ["console"], "unix": [], "mac": []},
+        "LIBS": {"(all)": ["-la", "-lb"], "win32": [], "unix": ["-lm"], "mac": []},
+        "DEFINES": {"(all)": ["A=1"], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": ["/opt/inc"]},
+        "SOURCES": {"(all)": ["main.cpp", "lib/util.cpp"], "win32": ["win.cpp"], "unix": [], "mac": []},
+        "HEADERS": {"(all)": ["a.h", "b.hpp"], "win32": [], "unix": [], "mac": []}
     },
     "custom": {"RUNTIME": "5.1"},
     "forms": ["a.ui", "b.ui"],
@@ -131,36 +133,36 @@ const char everyPartJson[] = R"json({
         {"name": "(default)", "driver": "QSQLITE", "database": null, "username": null,
          "hostname": null, "port": -1, "tables": []}
     ],
-    "modified": false})json";
+    "modified": false, "unmanaged": []})json";
 
 const char noPluginJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "Perl", "template": "app",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "Perl", "template": "app",
     "description": "", "databaseFile": "",
     "settings": {
-        "CONFIG": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "SOURCES": {"(all)": "a.pl", "win32": null, "unix": null, "mac": null},
-        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "LIBS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "SOURCES": {"(all)": ["a.pl"], "win32": [], "unix": [], "mac": []},
+        "DEFINES": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "HEADERS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": [], "sources": [], "images": [], "connections": [],
-    "modified": false})json";
+    "modified": false, "unmanaged": []})json";
 
 const char scriptJson[] = R"json({
-    "fileName": "p.pro", "projectName": "p", "language": "Script", "template": "app",
+    "fileName": "p.pro", "format": 2, "projectName": "p", "language": "Script", "template": "app",
     "description": "", "databaseFile": "",
     "settings": {
-        "CONFIG": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "LIBS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "SOURCES": {"(all)": "app.js", "win32": null, "unix": null, "mac": null},
-        "DEFINES": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "HEADERS": {"(all)": null, "win32": null, "unix": null, "mac": null},
-        "INCLUDEPATH": {"(all)": null, "win32": null, "unix": null, "mac": null}
+        "CONFIG": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "LIBS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "SOURCES": {"(all)": ["app.js"], "win32": [], "unix": [], "mac": []},
+        "DEFINES": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "HEADERS": {"(all)": [], "win32": [], "unix": [], "mac": []},
+        "INCLUDEPATH": {"(all)": [], "win32": [], "unix": [], "mac": []}
     },
     "custom": {}, "forms": [], "sources": ["app.js"],
     "images": ["images/A.png", "images/b.png"], "connections": [],
-    "modified": false})json";
+    "modified": false, "unmanaged": []})json";
 
 std::vector<ShowRow> showRows()
 {
@@ -211,14 +213,15 @@ TEST_F(ToolTest, ShowOfTheShippedExample)
                   .value(QStringLiteral("CONFIG"))
                   .toObject()
                   .value(QStringLiteral("(all)")),
-              QJsonValue(QStringLiteral("qt warn_on release")));
+              QJsonValue(QJsonArray{QStringLiteral("qt"), QStringLiteral("warn_on"),
+                                    QStringLiteral("release")}));
     // LIBS stands only inside the win32 block, which the reader passes over.
     EXPECT_EQ(json.value(QStringLiteral("settings"))
                   .toObject()
                   .value(QStringLiteral("LIBS"))
                   .toObject()
                   .value(QStringLiteral("win32")),
-              QJsonValue());
+              QJsonValue(QJsonArray()));
 }
 
 TEST_F(ToolTest, ShowSummaryNamesEachPart)
@@ -232,6 +235,79 @@ TEST_F(ToolTest, ShowSummaryNamesEachPart)
                                  "Source files (1):\n  main.cpp\n", "Connections (0)\n"})
         EXPECT_TRUE(out.contains(QLatin1String(expected))) << "missing \"" << expected << "\"\n"
                                                            << r.describe();
+}
+
+// A name with a blank is one element of its setting's array, as qmake
+// reads it.
+TEST_F(ToolTest, ShowJsonKeepsANameWithABlankWhole)
+{
+    writeFile(QStringLiteral("p.pro"), "TEMPLATE = app\nLIBS += -lm \"-L/my dir\" -lz\n");
+    const QJsonObject json = showJson(QStringLiteral("p.pro"));
+    EXPECT_EQ(json.value(QStringLiteral("settings"))
+                  .toObject()
+                  .value(QStringLiteral("LIBS"))
+                  .toObject()
+                  .value(QStringLiteral("(all)")),
+              QJsonValue(QJsonArray{QStringLiteral("-lm"), QStringLiteral("-L/my dir"),
+                                    QStringLiteral("-lz")}))
+        << jsonText(json);
+}
+
+// What qmake reads but the model does not manage is counted, with a
+// pointer to check, and listed in the JSON document.
+TEST_F(ToolTest, ShowCountsTheStatementsTheModelDoesNotManage)
+{
+    writeFile(QStringLiteral("p.pro"), "FORMS = a.ui\nSOURCES += m.cpp\nunix:SOURCES += u.cpp\n"
+                                       "win32 {\n  SOURCES += w.cpp\n}\n"
+                                       "linux:FORMS += l.ui\nload(extra)\n");
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(r.out.contains("\nUnmanaged:    3 statements (FORMS 1, SOURCES 1, 1 that may "
+                               "change any key); see formproject check\n"))
+        << r.describe();
+
+    const QJsonArray unmanaged =
+        showJson(QStringLiteral("p.pro")).value(QStringLiteral("unmanaged")).toArray();
+    ASSERT_EQ(unmanaged.size(), 3) << r.describe();
+    const QJsonObject first = unmanaged.at(0).toObject();
+    EXPECT_EQ(first.value(QStringLiteral("line")), QJsonValue(5));
+    EXPECT_EQ(first.value(QStringLiteral("text")),
+              QJsonValue(QStringLiteral("  SOURCES += w.cpp")));
+    EXPECT_EQ(first.value(QStringLiteral("keys")),
+              QJsonValue(QJsonArray{QStringLiteral("SOURCES")}));
+    EXPECT_EQ(unmanaged.at(1).toObject().value(QStringLiteral("keys")),
+              QJsonValue(QJsonArray{QStringLiteral("FORMS")}));
+    EXPECT_EQ(unmanaged.at(2).toObject().value(QStringLiteral("keys")), QJsonValue(QJsonArray()));
+    EXPECT_EQ(unmanaged.at(2).toObject().value(QStringLiteral("line")), QJsonValue(8));
+
+    // check reports the same statements.
+    const ToolRun checked = runTool({QStringLiteral("check"), QStringLiteral("p.pro")});
+    EXPECT_EQ(checked.out.count("not managed by the model"), 3) << checked.describe();
+}
+
+// A subdirs project: show lists its SUBDIRS, and it takes no members.
+TEST_F(ToolTest, SubdirsProject)
+{
+    const QByteArray text = "TEMPLATE = subdirs\nSUBDIRS = lib \\\n    app\n";
+    writeFile(QStringLiteral("all.pro"), text);
+    writeFile(QStringLiteral("main.cpp"), "int main() { return 0; }\n");
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("all.pro")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    EXPECT_TRUE(r.out.contains("\nSubdirs (2):\n  lib\n  app\n")) << r.describe();
+    EXPECT_EQ(showJson(QStringLiteral("all.pro")).value(QStringLiteral("subdirs")),
+              QJsonValue(QJsonArray{QStringLiteral("lib"), QStringLiteral("app")}));
+
+    const std::pair<const char *, const char *> members[] = {{"add-form", "form"},
+                                                             {"add-source", "source file"}};
+    for (const auto &[command, noun] : members) {
+        const ToolRun added = runTool(
+            {QLatin1String(command), QStringLiteral("all.pro"), QStringLiteral("main.cpp")});
+        ASSERT_NO_FATAL_FAILURE(expectFailure(
+            added, QStringLiteral("all.pro: a subdirs project builds no %1s of its own; add them "
+                                  "to one of its SUBDIRS")
+                       .arg(QLatin1String(noun))));
+    }
+    EXPECT_EQ(readFile(QStringLiteral("all.pro")), text);
 }
 
 struct MissingRow

@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,7 +54,8 @@ void ToolTest::SetUp()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &options) const
+std::unique_ptr<QProcess> ToolTest::startTool(const QStringList &arguments,
+                                              const RunOptions &options) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display, no platform chosen for it, no password unless a test says.
@@ -70,26 +74,32 @@ ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &option
             env.insert(it.key(), it.value());
     }
 
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(tmp.path());
-    process.setStandardInputFile(QProcess::nullDevice());
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(tmp.path());
+    process->setStandardInputFile(QProcess::nullDevice());
     if (dropPrivileges) {
-        process.setChildProcessModifier([] {
+        process->setChildProcessModifier([] {
             if (!PermissionsBind::dropForExec())
                 _exit(dropFailedStatus);
         });
     }
-    ToolRun run;
     if (options.withoutFileCapabilities && geteuid() == 0)
-        process.start(QStringLiteral("setpriv"),
-                      QStringList{QStringLiteral("--inh-caps=-all"),
-                                  QStringLiteral("--bounding-set=-dac_override,-dac_read_search,"
-                                                 "-fowner"),
-                                  QStringLiteral("--"), QString::fromLatin1(toolProgram)} +
-                          arguments);
+        process->start(QStringLiteral("setpriv"),
+                       QStringList{QStringLiteral("--inh-caps=-all"),
+                                   QStringLiteral("--bounding-set=-dac_override,-dac_read_search,"
+                                                  "-fowner"),
+                                   QStringLiteral("--"), QString::fromLatin1(toolProgram)} +
+                           arguments);
     else
-        process.start(QString::fromLatin1(toolProgram), arguments);
+        process->start(QString::fromLatin1(toolProgram), arguments);
+    process->setProperty("dropsPrivileges", dropPrivileges);
+    return process;
+}
+
+ToolRun finishTool(QProcess &process)
+{
+    ToolRun run;
     if (!process.waitForStarted(timeoutMs)) {
         run.error = QStringLiteral("did not start: ") + process.errorString();
         return run;
@@ -100,7 +110,8 @@ ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &option
         run.error = QStringLiteral("killed after %1 ms").arg(timeoutMs);
     } else if (process.exitStatus() != QProcess::NormalExit) {
         run.error = QStringLiteral("crashed");
-    } else if (dropPrivileges && process.exitCode() == dropFailedStatus) {
+    } else if (process.property("dropsPrivileges").toBool() &&
+               process.exitCode() == dropFailedStatus) {
         run.error = QStringLiteral("could not drop the capabilities that pass over file "
                                    "permissions before it started");
     } else {
@@ -110,6 +121,65 @@ ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &option
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+ToolRun ToolTest::runTool(const QStringList &arguments, const RunOptions &options) const
+{
+    const std::unique_ptr<QProcess> process = startTool(arguments, options);
+    return finishTool(*process);
+}
+
+PausePoints::PausePoints(const QString &fifo, const QStringList &points) : fifo_(fifo)
+{
+    created_ = ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0;
+    environment_.insert(QStringLiteral("FORMPROJECT_TEST_PAUSE"), points.join(QLatin1Char(',')));
+    environment_.insert(QStringLiteral("FORMPROJECT_TEST_PAUSE_FIFO"), fifo);
+}
+
+QString PausePoints::reached()
+{
+    const int fd = ::open(QFile::encodeName(fifo_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    QByteArray said;
+    bool sawWriter = false;
+    for (int waited = 0; waited < timeoutMs;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready <= 0) {
+            waited += 100;
+            continue;
+        }
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            said.append(buffer, n);
+            sawWriter = true;
+        } else if (n == 0 && sawWriter) {
+            break;
+        } else if (n == 0) {
+            // No writer yet: a FIFO without one reads as at its end.
+            ::usleep(10 * 1000);
+            waited += 10;
+        }
+    }
+    ::close(fd);
+    return QString::fromUtf8(said).trimmed();
+}
+
+bool PausePoints::release()
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        const int fd =
+            ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::write(fd, "go\n", 3) == 3;
+            ::close(fd);
+            return written;
+        }
+        ::usleep(10 * 1000);
+    }
+    return false;
 }
 
 QJsonObject ToolTest::showJson(const QString &file, const QStringList &extra) const

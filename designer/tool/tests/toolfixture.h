@@ -16,8 +16,11 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 struct ToolRun
 {
@@ -54,9 +57,43 @@ protected:
 
     // Runs the tool in the temporary directory; kills it after a minute.
     ToolRun runTool(const QStringList &arguments, const RunOptions &options = RunOptions()) const;
+    // Starts the tool the same way, for runs that overlap; finishTool()
+    // waits for it.
+    std::unique_ptr<QProcess> startTool(const QStringList &arguments,
+                                        const RunOptions &options = RunOptions()) const;
     // Runs "show FILE --json" and returns the object; fails the test when
     // the output is no JSON object.
     QJsonObject showJson(const QString &file, const QStringList &extra = QStringList()) const;
+};
+
+// Waits for a run of startTool(); kills it after a minute.
+ToolRun finishTool(QProcess &process);
+
+// The points at which a run pauses (see testpause.h), through one FIFO per
+// run. Each wait is bounded by a minute, so that a run that never gets
+// there fails the test instead of hanging it.
+//
+//   PausePoints pauses(path("a.fifo"), {"save"});
+//   RunOptions options;
+//   options.environment = pauses.environment();
+//   auto run = startTool({...}, options);
+//   EXPECT_EQ(pauses.reached(), "save");   // the run waits there
+//   pauses.release();
+class PausePoints
+{
+public:
+    PausePoints(const QString &fifo, const QStringList &points);
+    bool created() const { return created_; }
+    QMap<QString, QString> environment() const { return environment_; }
+    // The point the run reached next, or empty when it reached none in time.
+    QString reached();
+    // Lets the paused run go on; false when it was not waiting.
+    bool release();
+
+private:
+    QString fifo_;
+    bool created_ = false;
+    QMap<QString, QString> environment_;
 };
 
 // Checks that the run failed (exit status 1) with the one error line

@@ -44,30 +44,46 @@ INSTANTIATE_TEST_SUITE_P(
         HelpRow{"show", {"show", "--help"}, "Usage: formproject show FILE.pro [--json]\n"},
         HelpRow{"newAfterFile",
                 {"new", "p.pro", "--help"},
-                "Usage: formproject new FILE.pro [--template NAME]\n"},
-        HelpRow{"resave", {"resave", "--help"}, "Usage: formproject resave FILE.pro\n"},
-        HelpRow{
-            "addForm", {"add-form", "--help"}, "Usage: formproject add-form FILE.pro NAME.ui...\n"},
+                "Usage: formproject new FILE.pro [--template NAME] [--dry-run]\n"},
+        HelpRow{"resave", {"resave", "--help"}, "Usage: formproject resave FILE.pro [--dry-run]\n"},
+        HelpRow{"addForm",
+                {"add-form", "--help"},
+                "Usage: formproject add-form FILE.pro NAME.ui... [--dry-run]\n"},
         HelpRow{"removeForm",
                 {"remove-form", "-h"},
-                "Usage: formproject remove-form FILE.pro NAME.ui...\n"},
+                "Usage: formproject remove-form FILE.pro NAME.ui... [--dry-run]\n"},
         HelpRow{"addSource",
                 {"add-source", "--help"},
-                "Usage: formproject add-source FILE.pro NAME...\n"},
+                "Usage: formproject add-source FILE.pro NAME... [--dry-run]\n"},
         HelpRow{"removeSource",
                 {"remove-source", "--help"},
-                "Usage: formproject remove-source FILE.pro NAME...\n"},
+                "Usage: formproject remove-source FILE.pro NAME... [--dry-run]\n"},
         HelpRow{"set",
                 {"set", "--help"},
-                "Usage: formproject set FILE.pro SETTING VALUE [--scope SCOPE]\n"},
+                "Usage: formproject set FILE.pro SETTING VALUE [--scope SCOPE] [--add] [--remove] "
+                "[--dry-run]\n"},
         HelpRow{"addConnection",
                 {"add-connection", "--help"},
                 "Usage: formproject add-connection FILE.pro NAME --driver DRIVER [--database DB] "
-                "[--user USER] [--host HOST] [--port N]\n"},
+                "[--user USER] [--host HOST] [--port N] [--dry-run]\n"},
         HelpRow{"removeConnection",
                 {"remove-connection", "--help"},
-                "Usage: formproject remove-connection FILE.pro NAME\n"},
-        HelpRow{"catalog", {"catalog", "--help"}, "Usage: formproject catalog FILE.pro [NAME]\n"}),
+                "Usage: formproject remove-connection FILE.pro NAME [--dry-run]\n"},
+        HelpRow{"catalog",
+                {"catalog", "--help"},
+                "Usage: formproject catalog FILE.pro [NAME] [--json] [--dry-run]\n"},
+        HelpRow{"check", {"check", "--help"}, "Usage: formproject check FILE.pro\n"},
+        HelpRow{"addImage",
+                {"add-image", "--help"},
+                "Usage: formproject add-image FILE.pro FILE... [--dry-run]\n"},
+        // help COMMAND is COMMAND --help, and help alone the tool's help.
+        HelpRow{"helpCommand",
+                {"help", "remove-image"},
+                "Usage: formproject remove-image FILE.pro FILE... [--dry-run]\n"},
+        HelpRow{"helpAlone", {"help"}, "Usage: formproject [OPTIONS] COMMAND FILE.pro"},
+        HelpRow{"helpAfterAnOption",
+                {"--language", "Script", "help", "resave"},
+                "Usage: formproject resave FILE.pro [--dry-run]\n"}),
     [](const ::testing::TestParamInfo<HelpRow> &info) { return std::string(info.param.name); });
 
 TEST_F(ToolTest, ToolHelpListsEveryCommand)
@@ -75,8 +91,9 @@ TEST_F(ToolTest, ToolHelpListsEveryCommand)
     const ToolRun r = runTool({QStringLiteral("--help")});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
     for (const char *command :
-         {"show", "new", "resave", "add-form", "remove-form", "add-source", "remove-source", "set",
-          "add-connection", "remove-connection", "catalog"})
+         {"show", "check", "new", "resave", "add-form", "remove-form", "add-source",
+          "remove-source", "add-image", "remove-image", "set", "add-connection",
+          "remove-connection", "catalog", "help", "--version"})
         EXPECT_TRUE(r.out.contains(QByteArray("\n  ") + command + ' '))
             << command << " is missing from the help\n"
             << r.describe();
@@ -167,11 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"setScopeOfUnscopedSetting",
                  {"set", "p.pro", "TEMPLATE", "lib", "--scope", "unix"},
                  "TEMPLATE has no scopes"},
-        UsageRow{
-            "setUnknownSetting", {"set", "p.pro", "TARGET", "demo"}, "unknown setting 'TARGET'"},
+        UsageRow{"setUnknownSetting", {"set", "p.pro", "SPEED", "fast"}, "unknown setting 'SPEED'"},
+        // A key the model leaves alone points at hand-editing and check.
+        UsageRow{"setUnmanagedKey",
+                 {"set", "p.pro", "TARGET", "demo"},
+                 "TARGET is not a setting the project model manages: edit it in p.pro by hand "
+                 "(formproject check"},
         UsageRow{"setSourcesHasNoSetter",
                  {"set", "p.pro", "SOURCES", "x.cpp"},
-                 "unknown setting 'SOURCES'"},
+                 "SOURCES is not a setting the project model manages"},
         UsageRow{
             "customKeyNotDeclared", {"set", "p.pro", "RUNTIME", "x"}, "unknown setting 'RUNTIME'"},
         UsageRow{"valueWithLineEnd",
@@ -198,7 +219,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"removeConnectionTwoNames",
                  {"remove-connection", "p.pro", "a", "b"},
                  "unexpected argument 'b'"},
-        UsageRow{"catalogTwoNames", {"catalog", "p.pro", "a", "b"}, "unexpected argument 'b'"}),
+        UsageRow{"catalogTwoNames", {"catalog", "p.pro", "a", "b"}, "unexpected argument 'b'"},
+        // Near misses get the name meant; far ones the pointer to the help.
+        UsageRow{
+            "nearMissCommand", {"shwo", "p.pro"}, "unknown command 'shwo'; did you mean 'show'?"},
+        UsageRow{"nearMissInHelp", {"help", "add-sorce"}, "did you mean 'add-source'?"},
+        UsageRow{
+            "farMissCommand", {"zz", "p.pro"}, "unknown command 'zz' (see formproject --help)"},
+        UsageRow{"nearMissOption",
+                 {"set", "p.pro", "LIBS", "-lm", "--dryrun"},
+                 "set: unknown option --dryrun; did you mean --dry-run?"},
+        UsageRow{"settingInLowerCase",
+                 {"set", "p.pro", "libs", "-lm"},
+                 "unknown setting 'libs'; did you mean 'LIBS'?"},
+        // A file name is reported as it was typed.
+        UsageRow{"notAProjectFile", {"show", "notes.txt"}, "show: notes.txt is not a .pro file"},
+        UsageRow{"addAndRemoveTogether",
+                 {"set", "p.pro", "--add", "--remove", "LIBS", "-lm"},
+                 "--add and --remove do not go together"},
+        UsageRow{"addToASingleValue",
+                 {"set", "p.pro", "--add", "TEMPLATE", "lib"},
+                 "--add changes a list setting: CONFIG, LIBS, DEFINES or INCLUDEPATH"},
+        UsageRow{"replaceWithTwoValues",
+                 {"set", "p.pro", "LIBS", "-lm", "-lz"},
+                 "unexpected argument '-lz'"},
+        UsageRow{"driverNotAvailable",
+                 {"add-connection", "p.pro", "db", "--driver", "QNOSUCHDRIVER"},
+                 "no SQL driver 'QNOSUCHDRIVER' here; the drivers are "}),
     [](const ::testing::TestParamInfo<UsageRow> &info) { return std::string(info.param.name); });
 
 // After "--" a name that looks like an option is a name.
