@@ -426,12 +426,22 @@ bool FileEdit::editList(const Project::FileSlot &slot)
     if (!slot.names && read.join(QLatin1Char(' ')) == slot.setting)
         return true;
     QSet<QString> readKeys, wantedKeys;
-    for (const QString &r : qAsConst(read))
-        readKeys.insert(keyOf(slot, r));
     for (const QString &w : slot.wanted)
         wantedKeys.insert(keyOf(slot, w));
+    for (const QString &r : qAsConst(read)) {
+        const QString key = keyOf(slot, r);
+        // The reader leaves application objects' forms to the objects: one
+        // that none made stays in the file as written.
+        if (r.startsWith(QLatin1String("__APPOBJ")) && !wantedKeys.contains(key))
+            continue;
+        readKeys.insert(key);
+    }
     if (readKeys == wantedKeys)
         return true;
+    // Only what qmake reads now and the project no longer has goes; words
+    // of statements that a later "=" overrides stay as they are.
+    QSet<QString> removedKeys = readKeys;
+    removedKeys.subtract(wantedKeys);
 
     QStringList added; // as spelled
     QSet<QString> addedKeys;
@@ -477,7 +487,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
         bool changed = false;
         if (st.op != ProjectStatement::Remove && st.op != ProjectStatement::Replace) {
             for (const QString &v : slot.names ? st.values : st.words) {
-                const bool stays = wantedKeys.contains(keyOf(slot, v));
+                const bool stays = !removedKeys.contains(keyOf(slot, v));
                 keep.append(stays);
                 changed = changed || !stays;
             }
