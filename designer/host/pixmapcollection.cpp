@@ -12,7 +12,9 @@ bool PixmapCollection::load(const QString &fileName)
     record.absname =
         project ? project->makeAbsolute(fileName) : QFileInfo(fileName).absoluteFilePath();
     record.name = QFileInfo(fileName).fileName();
-    const bool read = record.image.load(record.absname);
+    // A missing file would have the image reader load its format plug-ins
+    // and try the name with each format's suffix, for nothing.
+    const bool read = QFileInfo(record.absname).isFile() && record.image.load(record.absname);
     images.append(record);
     return read;
 }

@@ -88,7 +88,7 @@ int showProject(ToolHost &, Project *p, const Invocation &inv)
         writeProjectJson(*p, json);
         json.finish();
     } else {
-        writeProjectSummary(*p, printOut);
+        writeProjectSummary(*p, printOutBytes);
     }
     return ExitSuccess;
 }

@@ -1,5 +1,7 @@
 #include "jsonstream.h"
 
+#include "outputbytes.h"
+
 #include <utility>
 
 namespace {
@@ -106,52 +108,99 @@ void JsonStream::nullValue()
     buffer.append("null");
 }
 
+namespace {
+
+const char hexDigits[] = "0123456789abcdef";
+
+// "\\u" and the unit's four hexadecimal digits.
+char *writeUnitEscape(char *out, char16_t c)
+{
+    *out++ = '\\';
+    *out++ = 'u';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *out++ = hexDigits[(c >> shift) & 0xf];
+    return out;
+}
+
+// Writes the escape of an ASCII character that JSON does not take as it is.
+char *writeEscape(char *out, char16_t c)
+{
+    const char *named = nullptr;
+    switch (c) {
+    case '"':
+        named = "\\\"";
+        break;
+    case '\\':
+        named = "\\\\";
+        break;
+    case '\b':
+        named = "\\b";
+        break;
+    case '\f':
+        named = "\\f";
+        break;
+    case '\n':
+        named = "\\n";
+        break;
+    case '\r':
+        named = "\\r";
+        break;
+    case '\t':
+        named = "\\t";
+        break;
+    default:
+        return writeUnitEscape(out, c);
+    }
+    *out++ = named[0];
+    *out++ = named[1];
+    return out;
+}
+
+} // namespace
+
 void JsonStream::writeString(QStringView text)
 {
-    static const char hex[] = "0123456789abcdef";
-    // UTF-8 continuation and lead bytes are all above 0x7f, so escaping the
-    // encoded bytes escapes exactly the ASCII characters that need it.
-    const QByteArray utf8 = text.toUtf8();
-    buffer.append('"');
-    // Bytes that need no escape are copied a run at a time.
-    const char *run = utf8.constData();
-    const char *const end = run + utf8.size();
-    for (const char *p = run; p < end; ++p) {
-        const char c = *p;
-        if (c != '"' && c != '\\' && uchar(c) >= 0x20)
+    // Written in place: room for the worst case, six bytes a unit (an
+    // escape; UTF-8 needs at most three), then cut to what was written.
+    // Escaped and encoded as QJsonDocument does, byte for byte.
+    const qsizetype start = buffer.size();
+    buffer.resize(start + 2 + 6 * text.size());
+    char *const begin = buffer.data() + start;
+    char *out = begin;
+    *out++ = '"';
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        const char16_t *stop = copyAscii(p, end, out, AsciiCopy::JsonPlain);
+        out += stop - p;
+        p = stop;
+        if (p == end)
+            break;
+        if (*p < 0x80) {
+            out = writeEscape(out, *p++);
             continue;
-        buffer.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '"':
-            buffer.append("\\\"");
-            break;
-        case '\\':
-            buffer.append("\\\\");
-            break;
-        case '\b':
-            buffer.append("\\b");
-            break;
-        case '\f':
-            buffer.append("\\f");
-            break;
-        case '\n':
-            buffer.append("\\n");
-            break;
-        case '\r':
-            buffer.append("\\r");
-            break;
-        case '\t':
-            buffer.append("\\t");
-            break;
-        default:
-            buffer.append("\\u00");
-            buffer.append(hex[uchar(c) >> 4]);
-            buffer.append(hex[uchar(c) & 0xf]);
+        }
+        const char16_t c = *p++;
+        if (c < 0x800) {
+            *out++ = char(0xc0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *out++ = char(0xf0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3f));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isSurrogate(c)) {
+            // Half a pair has no UTF-8 form; JSON can still name it.
+            out = writeUnitEscape(out, c);
+        } else {
+            *out++ = char(0xe0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
         }
     }
-    buffer.append(run, end - run);
-    buffer.append('"');
+    *out++ = '"';
+    buffer.resize(start + (out - begin));
 }
 
 void JsonStream::flushIfLarge()

@@ -1,65 +1,54 @@
 // formproject: the project model of the form designer as a command-line
-// host. Parses the command line, then runs the command without a display.
+// host. The program itself needs Qt Core alone; the commands, with the
+// project model and the GUI libraries behind it, are loaded only when the
+// command line asks for more than the version, since loading those costs a
+// short run more than all its work.
 #include "commandline.h"
-#include "commands.h"
 #include "console.h"
+#include "toolmain.h"
 
-#include <QApplication>
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 namespace {
 
-QtMessageHandler qtMessageHandler = nullptr;
-
-// Qt notes on standard error that it picked a runtime directory of its own
-// when XDG_RUNTIME_DIR is unset (root shells, cron, CI), and the platform
-// without a display notes that it cannot size the dialogs the tool refuses.
-// Neither concerns the user, so those notes alone are dropped; every other
-// message, Qt's and the model's, goes where it always goes.
-void dropPlatformNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// The commands module, by the program's own place (as the loader's $ORIGIN
+// would name it): a run path would not do, since a sanitizer's runtime
+// calls dlopen in the program's stead and the loader then reads its path.
+std::string commandsModule()
 {
-    if (type == QtWarningMsg &&
-        (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
-         message == QLatin1String("This plugin does not support propagateSizeHints()")))
-        return;
-    qtMessageHandler(type, context, message);
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
+    if (n <= 0 || n == ssize_t(sizeof self))
+        return {};
+    std::string path(self, size_t(n));
+    return path.substr(0, path.rfind('/') + 1) + FORMPROJECT_COMMANDS_MODULE;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-
-    if (arguments == QStringList{QStringLiteral("--version")}) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         printOut(QStringLiteral("formproject " FORMPROJECT_VERSION "\n"));
         return outputWritten() ? ExitSuccess : ExitFailure;
     }
-
-    Invocation invocation;
-    QString message;
-    switch (parseCommandLine(arguments, &invocation, &message)) {
-    case ParseOutcome::Help:
-        printOut(message);
-        return outputWritten() ? ExitSuccess : ExitFailure;
-    case ParseOutcome::UsageError:
-        printError(message);
-        return ExitUsage;
-    case ParseOutcome::Run:
-        break;
-    }
-
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtMessageHandler = qInstallMessageHandler(dropPlatformNotes);
-    // Qt sees only the program name: a project's arguments are not its
-    // options (a form named "-reverse" is a form).
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    const int status = runCommand(invocation);
-    // A result that never reached its reader is no success.
-    if (!outputWritten() && status == ExitSuccess)
+    // Global, as a library the program linked would be.
+    const std::string module = commandsModule();
+    void *commands = module.empty() ? nullptr : dlopen(module.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+    auto *run =
+        commands
+            ? reinterpret_cast<decltype(&formproject_run)>(dlsym(commands, FORMPROJECT_RUN_SYMBOL))
+            : nullptr;
+    if (!run) {
+        printError(QStringLiteral("cannot load the commands: ") +
+                   (module.empty() ? QStringLiteral("the program's own path is unknown")
+                                   : QString::fromLocal8Bit(dlerror())));
         return ExitFailure;
-    return status;
+    }
+    return run(argc, argv);
 }

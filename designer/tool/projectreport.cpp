@@ -3,12 +3,16 @@
 #include "databaseconnection.h"
 #include "formfile.h"
 #include "jsonstream.h"
+#include "outputbytes.h"
 #include "project.h"
 #include "project_p.h"
 #include "projectfiletext.h"
 #include "projectview.h"
 #include "sourcefile.h"
 #include "statements.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -107,54 +111,74 @@ QString line(const QString &label, const QString &value)
     return QStringLiteral("%1 %2\n").arg(label + QLatin1Char(':'), -13).arg(value);
 }
 
-// Text handed to a sink in pieces of whole lines, so that a long summary is
-// never held whole, nor converted for output whole.
+// Text handed to a sink as the bytes of standard output, in pieces, so that a long summary is never
+// held whole, nor converted whole.
 class TextOut
 {
 public:
-    explicit TextOut(const std::function<void(const QString &)> &sink) : sink(sink) {}
-
-    TextOut &operator+=(const QString &s)
+    explicit TextOut(const std::function<void(const QByteArray &)> &sink)
+        : sink(sink), buffer(size_t(3 * pieceSize))
     {
-        text += s;
-        if (text.size() >= pieceSize && text.endsWith(QLatin1Char('\n')))
-            flush();
+    }
+
+    TextOut &operator+=(QStringView s)
+    {
+        // A long value goes in slices; a slice never ends between the two
+        // halves of a pair, which would not encode apart.
+        while (s.size() > pieceSize) {
+            qsizetype n = pieceSize;
+            if (s.at(n - 1).isHighSurrogate())
+                --n;
+            append(s.first(n));
+            s = s.sliced(n);
+        }
+        append(s);
         return *this;
     }
-    TextOut &operator+=(QChar c)
+    TextOut &operator+=(const QString &s) { return *this += QStringView(s); }
+    TextOut &operator+=(char c)
     {
-        text += c;
-        if (c == QLatin1Char('\n') && text.size() >= pieceSize)
-            flush();
+        make(1);
+        buffer[used++] = c;
         return *this;
     }
     // indent, the parts and a line end, without a string for the line.
     void addLine(QLatin1String indent, const QString &item, const QString &rest = QString())
     {
-        text += indent;
-        text += item;
-        if (rest.size() >= pieceSize) {
-            // Handed over as it is: a string ends on a whole character.
-            flush();
-            sink(rest);
-        } else {
-            text += rest;
-        }
-        *this += QLatin1Char('\n');
+        make(indent.size());
+        std::memcpy(buffer.data() + used, indent.data(), size_t(indent.size()));
+        used += size_t(indent.size());
+        *this += item;
+        *this += rest;
+        *this += '\n';
     }
 
     void flush()
     {
-        if (text.isEmpty())
+        if (used == 0)
             return;
-        sink(text);
-        text.resize(0);
+        sink(QByteArray::fromRawData(buffer.data(), qsizetype(used)));
+        used = 0;
     }
 
 private:
+    // Room for n more bytes, handing the text over first where needed.
+    void make(qsizetype n)
+    {
+        if (used + size_t(n) > buffer.size())
+            flush();
+    }
+    void append(QStringView s)
+    {
+        make(3 * s.size());
+        used = size_t(writeLocal8Bit(buffer.data() + used, s) - buffer.data());
+    }
+
+    // A slice of pieceSize units takes at most three times that.
     static constexpr qsizetype pieceSize = 32 * 1024;
-    const std::function<void(const QString &)> &sink;
-    QString text;
+    const std::function<void(const QByteArray &)> &sink;
+    std::vector<char> buffer;
+    size_t used = 0;
 };
 
 // A list's title line, "Forms (2):", for a list of count items.
@@ -294,7 +318,7 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.endObject();
 }
 
-void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink)
+void writeProjectSummary(Project &project, const std::function<void(const QByteArray &)> &sink)
 {
     const ProjectView inspector(project);
     TextOut s(sink);
@@ -350,7 +374,7 @@ void writeProjectSummary(Project &project, const std::function<void(const QStrin
             s += QStringLiteral(", host ") + c->hostName;
         if (c->port != -1)
             s += QStringLiteral(", port %1").arg(c->port);
-        s += QLatin1Char('\n');
+        s += '\n';
         for (const QString &table : c->tables)
             s += QStringLiteral("    ") + table + QStringLiteral(": ") +
                  c->fields.value(table).join(QStringLiteral(", ")) + QLatin1Char('\n');

@@ -3,6 +3,7 @@
 #ifndef FORMPROJECT_TOOL_PROJECTREPORT_H
 #define FORMPROJECT_TOOL_PROJECTREPORT_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,8 @@ inline constexpr int projectJsonFormat = 2;
 // relative through the project.
 void writeProjectJson(Project &project, JsonStream &out);
 // A few lines per part of the project, for reading, handed to sink in
-// pieces of whole lines.
-void writeProjectSummary(Project &project, const std::function<void(const QString &)> &sink);
+// pieces, as the bytes printOut would write.
+void writeProjectSummary(Project &project, const std::function<void(const QByteArray &)> &sink);
 // A connection's tables and fields, a line per table.
 QString catalogSummary(const DatabaseConnection &connection);
 // The connections with their tables and fields, as {"connections": [...]}

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "mainwindow.h"
 #include "metadatabase.h"
+#include "processend.h"
 #include "project.h"
 #include "projectfiletext.h"
 #include "projectview.h"
@@ -26,6 +27,14 @@ ToolHost::ToolHost(const QString &lang, const QStringList &customKeys)
 
 ToolHost::~ToolHost()
 {
+    if (teardownLeftToExit()) {
+        // The process ends with the command (see processend.h): the project
+        // and the main window are left to it; the lock still goes with the
+        // host's members, since other runs wait for it.
+        (void)project.release();
+        (void)mainWindow.release();
+        return;
+    }
     if (project) {
         const QList<FormFile *> forms = ProjectView(*project).formFiles();
         const QList<DatabaseConnection *> connections = project->databaseConnections();

@@ -26,7 +26,8 @@ public:
     // Needs a QApplication.
     ToolHost(const QString &language, const QStringList &customKeys);
     // Destroys the project, then the form files and connections it leaves,
-    // then the main window.
+    // then the main window; only releases the lock where the process ends
+    // with the command (teardownLeftToExit() in processend.h).
     ~ToolHost();
     ToolHost(const ToolHost &) = delete;
     ToolHost &operator=(const ToolHost &) = delete;

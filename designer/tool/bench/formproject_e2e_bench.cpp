@@ -9,6 +9,12 @@
 //       generates the files in a scratch directory with the model's own
 //       writer, runs every command in random order and writes JSON
 //   formproject_e2e_bench generate N FILE   writes one such project file
+//   formproject_e2e_bench startup --tool PATH --fixtures DIR [--reps 41]
+//                                 [--out FILE]
+//       the commands of a real-sized project, where start-up is most of
+//       the time: show on a small and a large hand-written project file of
+//       DIR beside qmake -E on it, and --version beside qmake -v, in pairs
+//       run back to back in random order; writes JSON
 #include "mainwindow.h"
 #include "metadatabase.h"
 #include "scale_support.h"
@@ -16,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -185,6 +192,135 @@ int run(const char *self, int argc, char **argv)
     return writeJson(outPath, plan) ? 0 : 1;
 }
 
+// One pair of the start-up comparison: the tool's command line and qmake's,
+// with the file they read (empty for the version).
+struct StartupPair
+{
+    std::string name;
+    std::string file;
+    std::vector<std::string> tool;
+    std::vector<std::string> qmake;
+};
+
+struct StartupRun
+{
+    double seconds = -1, cpuSeconds = -1;
+    long maxRssKb = -1;
+};
+
+bool writeStartupJson(const std::string &path, const std::vector<StartupPair> &pairs,
+                      const std::vector<std::vector<std::pair<StartupRun, StartupRun>>> &runs)
+{
+    FILE *json = std::fopen(path.c_str(), "w");
+    if (!json)
+        return false;
+    std::fprintf(json, "{\n  \"pairs\": [\n");
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        long lines = 0;
+        if (!pairs[p].file.empty()) {
+            QFile f(QString::fromStdString(pairs[p].file));
+            if (f.open(QIODevice::ReadOnly))
+                lines = f.readAll().count('\n');
+        }
+        std::fprintf(json, "    {\"name\": \"%s\", \"lines\": %ld, \"runs\": [\n",
+                     pairs[p].name.c_str(), lines);
+        for (size_t r = 0; r < runs[p].size(); ++r) {
+            const StartupRun &t = runs[p][r].first, &q = runs[p][r].second;
+            std::fprintf(json,
+                         "      {\"tool_seconds\": %.6f, \"tool_cpu_seconds\": %.6f, "
+                         "\"tool_maxrss_kb\": %ld, \"qmake_seconds\": %.6f, "
+                         "\"qmake_cpu_seconds\": %.6f, \"qmake_maxrss_kb\": %ld}%s\n",
+                         t.seconds, t.cpuSeconds, t.maxRssKb, q.seconds, q.cpuSeconds, q.maxRssKb,
+                         r + 1 < runs[p].size() ? "," : "");
+        }
+        std::fprintf(json, "    ]}%s\n", p + 1 < pairs.size() ? "," : "");
+    }
+    std::fprintf(json, "  ]\n}\n");
+    return std::fclose(json) == 0;
+}
+
+int startup(int argc, char **argv)
+{
+    int reps = 41;
+    std::string outPath = "formproject_startup.json";
+    std::string tool;
+    std::string fixtures;
+    for (int i = 0; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--reps"))
+            reps = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--out"))
+            outPath = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--tool"))
+            tool = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--fixtures"))
+            fixtures =
+                QFileInfo(QString::fromLocal8Bit(argv[i + 1])).absoluteFilePath().toStdString();
+    }
+    if (tool.empty() || access(tool.c_str(), X_OK) != 0 || fixtures.empty()) {
+        std::fprintf(stderr, "need --tool PATH of the formproject program and --fixtures DIR\n");
+        return 2;
+    }
+    QTemporaryDir scratch;
+    scalebench::QmakeSetup qmake;
+    if (!scratch.isValid() || access(scalebench::kQmake, X_OK) != 0 ||
+        !qmake.prepare(scratch.path())) {
+        std::fprintf(stderr, "no qmake to compare with\n");
+        return 1;
+    }
+    const std::vector<std::string> qmakeEnv = qmake.environment();
+
+    std::vector<StartupPair> pairs;
+    for (const char *size : {"small", "large"}) {
+        const std::string file =
+            fixtures + "/" + (std::strcmp(size, "small") ? "fieldlog.pro" : "mixdesk.pro");
+        const QString wrapper =
+            qmake.wrapperFor(QString::fromStdString(file), QString::fromLatin1(size));
+        pairs.push_back(
+            {std::string("show ") + size, file, {tool, "show", file}, qmake.command(wrapper)});
+    }
+    pairs.push_back({"--version", "", {tool, "--version"}, {scalebench::kQmake, "-v"}});
+
+    auto measure = [&](const std::vector<std::string> &args, bool isQmake, StartupRun *run) {
+        run->maxRssKb =
+            scalebench::runChild(args, isQmake ? qmake.dir.toStdString() : "", nullptr,
+                                 &run->seconds, &run->cpuSeconds, isQmake ? &qmakeEnv : nullptr);
+        if (run->maxRssKb < 0)
+            std::fprintf(stderr, "%s failed\n", args.front().c_str());
+        return run->maxRssKb >= 0;
+    };
+    // One untimed run of each first, so that every timed one finds the
+    // libraries and files in the page cache.
+    for (const StartupPair &p : pairs) {
+        StartupRun ignored;
+        if (!measure(p.tool, false, &ignored) || !measure(p.qmake, true, &ignored))
+            return 1;
+    }
+
+    std::mt19937 rng(std::random_device{}());
+    std::vector<size_t> order(pairs.size());
+    std::vector<std::vector<std::pair<StartupRun, StartupRun>>> runs(pairs.size());
+    for (int r = 0; r < reps; ++r) {
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (size_t p : order) {
+            // Which side goes first is drawn too, so that neither always
+            // inherits the other's cache state.
+            StartupRun ours, theirs;
+            const bool qmakeFirst = rng() & 1;
+            if (!measure(qmakeFirst ? pairs[p].qmake : pairs[p].tool, qmakeFirst,
+                         qmakeFirst ? &theirs : &ours) ||
+                !measure(qmakeFirst ? pairs[p].tool : pairs[p].qmake, !qmakeFirst,
+                         qmakeFirst ? &ours : &theirs))
+                return 1;
+            runs[p].push_back({ours, theirs});
+        }
+    }
+    for (size_t p = 0; p < pairs.size(); ++p)
+        std::fprintf(stderr, "%-10s %d pairs\n", pairs[p].name.c_str(), int(runs[p].size()));
+    return writeStartupJson(outPath, pairs, runs) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -195,9 +331,12 @@ int main(int argc, char **argv)
         return generate(argc, argv, std::atol(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc >= 2 && !std::strcmp(argv[1], "run"))
         return run("/proc/self/exe", argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "startup"))
+        return startup(argc - 2, argv + 2);
     std::fprintf(stderr,
                  "usage: %s run --tool PATH [--sizes N,N,...] [--reps R] [--out FILE]\n"
-                 "       %s generate N FILE\n",
-                 argv[0], argv[0]);
+                 "       %s generate N FILE\n"
+                 "       %s startup --tool PATH --fixtures DIR [--reps R] [--out FILE]\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -13,11 +13,17 @@ if [ ! -x "$tool" ]; then
     echo "check-installed-tool: $tool was not installed" >&2
     exit 1
 fi
-# The loader names them through the program's own directory: bin/../lib/orvsuite/...
+# The program loads its commands from lib/orvsuite beside its own bin/, and
+# they load the model and the host library of the same directory.
+commands=$prefix/lib/orvsuite/libformproject-commands.so
+if [ ! -f "$commands" ]; then
+    echo "check-installed-tool: $commands was not installed" >&2
+    exit 1
+fi
 for lib in orvsuite/libdesignerhost.so orvsuite/libformproject.so; do
-    if ! env -u LD_LIBRARY_PATH ldd "$tool" | grep -q " => $prefix/bin/\.\./lib/$lib"; then
-        echo "check-installed-tool: $tool does not load lib/$lib of its prefix:" >&2
-        env -u LD_LIBRARY_PATH ldd "$tool" >&2
+    if ! env -u LD_LIBRARY_PATH ldd "$commands" | grep -q " => $prefix/lib/$lib"; then
+        echo "check-installed-tool: $commands does not load lib/$lib of its prefix:" >&2
+        env -u LD_LIBRARY_PATH ldd "$commands" >&2
         exit 1
     fi
 done

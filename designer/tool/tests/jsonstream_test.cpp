@@ -70,6 +70,27 @@ QString awkwardText()
     return s;
 }
 
+// A string of these UTF-16 units, as they stand, paired or not.
+QString units(std::initializer_list<char16_t> list)
+{
+    QString s;
+    for (char16_t u : list)
+        s += QChar(u);
+    return s;
+}
+
+// Each character that stops a run of plain ones, at every place of the
+// first three blocks of eight units that the stream copies at once.
+QJsonArray stopsEverywhere()
+{
+    QJsonArray a;
+    for (const char16_t stop : {u'"', u'\\', u'\x1f', u'\x7f', u'\x80', u'\xe9', u'\xd83d'})
+        for (int at = 0; at < 24; ++at)
+            a.append(QString(at, QLatin1Char('a')) + QChar(stop) +
+                     QString(23 - at, QLatin1Char('b')));
+    return a;
+}
+
 struct DocumentCase
 {
     const char *name;
@@ -123,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DocumentCase{"awkwardStrings",
                                    {{"value", awkwardText()},
                                     {awkwardText(), QJsonArray{awkwardText(), QJsonValue()}}}},
+                      // Halves of a pair alone, between ASCII, escapes and other
+                      // characters, and at the end of a string.
+                      DocumentCase{"loneSurrogates",
+                                   {{"high", units({'a', 0xd83d, '"', 'b', 0xd83d})},
+                                    {"low", units({0xde00, 0xe9, 0xde00, '\n'})},
+                                    {"reversed", units({0xde00, 0xd83d, 0x20ac})}}},
+                      DocumentCase{"stopsEverywhere", {{"names", stopsEverywhere()}}},
                       // Larger than the stream's pieces, so that it is handed over in parts.
                       DocumentCase{"longList", {{"sources", manyNames(20000)}}}),
     [](const ::testing::TestParamInfo<DocumentCase> &info) { return info.param.name; });

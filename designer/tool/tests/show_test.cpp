@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 
 namespace {
@@ -378,5 +379,46 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenFails)
         EXPECT_TRUE(
             errors.contains(QLatin1String("cannot write the output: No space left on device")))
             << errors.toStdString();
+    }
+}
+
+// The process ends without its teardown: whatever the reader is, a file or
+// a pipe, it still gets the whole of a long output.
+TEST_F(ToolTest, LongOutputArrivesWhole)
+{
+    const int forms = 4000;
+    QByteArray text = "TEMPLATE\t= app\nFORMS\t=";
+    for (int i = 0; i < forms; ++i)
+        text += " forms/f" + QByteArray::number(i) + ".ui";
+    writeFile(QStringLiteral("p.pro"), text + "\n");
+
+    for (const bool json : {false, true}) {
+        QStringList args = {QStringLiteral("show"), QStringLiteral("p.pro")};
+        if (json)
+            args.append(QStringLiteral("--json"));
+        const ToolRun piped = runTool(args);
+        ASSERT_TRUE(piped.finished && piped.exitCode == 0) << piped.describe();
+
+        QProcess tool;
+        tool.setWorkingDirectory(tmp.path());
+        tool.setStandardOutputFile(path(QStringLiteral("out.txt")));
+        tool.start(QStringLiteral(FORMPROJECT_TOOL), args);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QByteArray filed = readFile(QStringLiteral("out.txt"));
+
+        for (const QByteArray &out : {piped.out, filed}) {
+            SCOPED_TRACE(json ? "show --json" : "show");
+            if (json) {
+                const QJsonDocument doc = QJsonDocument::fromJson(out);
+                ASSERT_TRUE(doc.isObject()) << out.size() << " bytes: " << out.right(80).data();
+                EXPECT_EQ(doc.object().value(QStringLiteral("forms")).toArray().size(), forms);
+            } else {
+                EXPECT_TRUE(out.contains("\n  forms/f" + QByteArray::number(forms - 1) + ".ui\n"))
+                    << out.size() << " bytes";
+                EXPECT_TRUE(out.endsWith("Connections (0)\n")) << out.right(80).data();
+            }
+        }
+        EXPECT_EQ(piped.out, filed);
     }
 }

@@ -3,6 +3,10 @@
 // (root shells, cron, CI).
 #include "toolfixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
 namespace {
 
 const QByteArray projectText = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nCONFIG\t+= qt\n";
@@ -53,6 +57,25 @@ TEST_P(QuietRunTest, SuccessWritesNothingToStandardError)
     EXPECT_EQ(r.err.toStdString(), "") << r.describe();
 }
 
+// A desktop's choice of platform, exported into a shell without a display
+// (ssh, CI), is no reason to fail: no command shows a window.
+TEST_P(QuietRunTest, RunsWithoutADisplayWhateverThePlatformSays)
+{
+    for (const char *platform : {"xcb", "no-such-platform"}) {
+        SCOPED_TRACE(platform);
+        for (const char *made : {"q.pro", "p.db"})
+            QFile::remove(path(QString::fromLatin1(made)));
+        writeFile(QStringLiteral("p.pro"), projectText);
+        RunOptions options;
+        options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                                   QString::fromLatin1(platform));
+        const ToolRun r = runTool(GetParam().arguments, options);
+        ASSERT_TRUE(r.finished) << r.describe();
+        EXPECT_EQ(r.exitCode, 0) << r.describe();
+        EXPECT_EQ(r.errorLines(), QStringList()) << r.describe();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, QuietRunTest,
     ::testing::Values(QuietRow{"show", {"show", "p.pro"}},
@@ -65,6 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
                                {"add-connection", "p.pro", "db", "--driver", "QSQLITE",
                                 "--database", "db.sqlite"}}),
     [](const ::testing::TestParamInfo<QuietRow> &info) { return std::string(info.param.name); });
+
+// The program finds its commands by where it really is, not by the name it
+// was started under: a link to it elsewhere, as a package manager's
+// alternatives or a user's ~/bin make, runs every command.
+TEST_F(ToolTest, RunsThroughALinkFromAnotherDirectory)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("bin")));
+    const QString link = path(QStringLiteral("bin/fp"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(FORMPROJECT_TOOL), link));
+    QProcess tool;
+    tool.setWorkingDirectory(tmp.path());
+    tool.start(link, {QStringLiteral("show"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_TRUE(tool.readAllStandardOutput().startsWith("Project:      p\n"));
+}
 
 using QuietFailureTest = ToolTest;
 
