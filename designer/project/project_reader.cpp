@@ -183,9 +183,11 @@ void Project::parse()
 
     // Forms: "__APPOBJ" names are the fake forms of application objects,
     // which those objects create themselves. Each form registers itself.
-    for (const char *key : {"FORMS", "INTERFACES"}) {
+    // qmake reads INTERFACES as another name of FORMS.
+    {
         QStringList forms;
-        index->values(QLatin1String(key), QString(), &forms);
+        index->values(QStringList{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")}, QString(),
+                      &forms);
         for (const QString &form : qAsConst(forms))
             if (!form.startsWith(QLatin1String("__APPOBJ")))
                 new FormFile(form, false, this, nullptr);

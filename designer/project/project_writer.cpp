@@ -507,11 +507,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
     QStringList read;
-    for (const QString &v : slot.variables) {
-        QStringList values;
-        index_.values(v, slot.scope, &values, nullptr, !slot.names);
-        read += values;
-    }
+    index_.values(slot.variables, slot.scope, &read, nullptr, !slot.names);
     if (!slot.names && read.join(QLatin1Char(' ')) == slot.setting)
         return true;
     QSet<QString> readKeys, wantedKeys;

@@ -183,6 +183,28 @@ TEST_F(ProjectQmakeTest, SampleProjectFile)
     expectQmakeAgrees(*p, file);
 }
 
+// qmake takes INTERFACES for FORMS: the later "=" of either wins, and the
+// reader lists what qmake reads.
+TEST_F(ProjectQmakeTest, InterfacesAndFormsAreOneList)
+{
+    const char *const texts[] = {
+        "FORMS = a.ui\nINTERFACES = b.ui\n",
+        "INTERFACES = a.ui\nFORMS += b.ui\nINTERFACES -= a.ui\n",
+        "INTERFACES = a.ui\nFORMS = b.ui c.ui\nINTERFACES += d.ui\n",
+    };
+    const QString file = path(QStringLiteral("p.pro"));
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        writeFile(QStringLiteral("p.pro"), text);
+        std::unique_ptr<Project> p = open(file, QStringLiteral("C++"));
+        MemberReaper reaper(*p);
+        const QmakePeer::Result r =
+            QmakePeer::evaluate(file, {QStringLiteral("FORMS")}, QmakePeer::Platform::Unix);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(strs(formFileNames(*p)), strs(r.values.value(QStringLiteral("FORMS"))));
+    }
+}
+
 // Hand-written files keep their meaning through a save: qmake reads the
 // listed variables the same before and after, for every platform, and the
 // second save writes the bytes of the first. The file sits in app/ of the
