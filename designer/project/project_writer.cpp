@@ -710,11 +710,13 @@ QString FileEdit::result() const
         edits.append({placeInBlock(*slot), placeInBlock(*slot), inFileLineEnds(slot->fresh)});
     }
     if (!top.isEmpty()) {
-        // The line ends the old text starts with would part the block from it.
-        qsizetype lead = 0;
+        // The line ends the old text starts with would part the block from
+        // it; a byte-order mark stays the first thing of the file.
+        const qsizetype start = text_.startsWith(QChar(0xfeff)) ? 1 : 0;
+        qsizetype lead = start;
         while (lead < text_.size() && text_.at(lead) == QLatin1Char('\n'))
             ++lead;
-        edits.append({0, lead, inFileLineEnds(top)});
+        edits.append({start, lead, inFileLineEnds(top)});
     }
     return editedText(text_, edits);
 }
