@@ -30,6 +30,11 @@ struct ScopedSetting;
 class SourceFile;
 class QWidget;
 
+// The project file a project works on for the file name a user gives, in
+// place (outside single-project mode): the name with ".pro" appended unless
+// it ends in it already.
+QString projectFileNameFor(const QString &userFileName);
+
 class Project : public QObject
 {
     Q_OBJECT
@@ -310,6 +315,9 @@ private:
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);
+    // The plug-in of the project's language, or null; asked of the host each
+    // time, since plug-ins come and go with the host.
+    LanguageInterface *languagePlugin() const;
     // The project's statement keywords: all of them, and the single-valued ones.
     QStringList ownedKeywords(LanguageInterface *iface) const;
     QStringList singleValuedKeywords() const;

@@ -324,9 +324,7 @@ int removeImages(ToolHost &host, Project *p, const Invocation &inv)
 // The settings that plain `set` changes, apart from the custom keys.
 QStringList settableSettings()
 {
-    return settableScopedSettings() + QStringList{QStringLiteral("TEMPLATE"),
-                                                  QStringLiteral("LANGUAGE"),
-                                                  QStringLiteral("DBFILE")};
+    return settableScopedSettings() + singleKeywords();
 }
 
 // Keys that users often mean to set but that the model neither reads nor
@@ -410,6 +408,7 @@ int setSetting(ToolHost &host, Project *p, const Invocation &inv)
     const QString setting = inv.arguments.at(0);
     const QString scope = scopeOf(inv);
     const ScopedSetting *scoped = findScopedSetting(setting);
+    const SingleSetting *single = findSingleSetting(setting);
     const bool adding = inv.flag(QStringLiteral("--add"));
     QString value = inv.arguments.value(1);
     if (adding || inv.flag(QStringLiteral("--remove"))) {
@@ -422,19 +421,15 @@ int setSetting(ToolHost &host, Project *p, const Invocation &inv)
     }
     if (scoped && scoped->set)
         (p->*scoped->set)(scope, value);
-    else if (setting == QLatin1String("TEMPLATE"))
-        p->setTemplate(value);
-    else if (setting == QLatin1String("LANGUAGE"))
-        p->setLanguage(value);
-    else if (setting == QLatin1String("DBFILE")) {
+    else if (single) {
         // Refused before the save: a save without connections would remove
         // the file the new name leads to, which may be another project's.
-        if (p->databaseConnections().isEmpty()) {
+        if (setting == QLatin1String("DBFILE") && p->databaseConnections().isEmpty()) {
             printError(QStringLiteral("set: DBFILE: the project has no database connections; "
                                       "add a connection first"));
             return ExitFailure;
         }
-        p->setDatabaseDescription(value);
+        (p->*single->set)(value);
     } else if (ProjectView(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else
@@ -875,7 +870,7 @@ const QList<CommandSpec> &commandTable()
          QStringLiteral("replace a setting's value, or add or remove names in it"),
          QStringLiteral("Replace the value of SETTING with VALUE. SETTING is one of\n"
                         "%1 (each per scope),\n"
-                        "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
+                        "%2, or a custom setting key of the language's\n"
                         "settings plug-in (see --custom-keys). An empty VALUE removes a\n"
                         "scoped setting from its scope. With --add or --remove, SETTING is a list\n"
                         "setting followed by one or more names, which are added at the end of its\n"
@@ -885,7 +880,8 @@ const QList<CommandSpec> &commandTable()
                         "connection: a project saved without any removes the connections file\n"
                         "DBFILE names and the DBFILE line. Only a database connections file is\n"
                         "ever replaced or removed; any other file there fails the save.")
-             .arg(spokenList(settableScopedSettings(), QStringLiteral("and"))),
+             .arg(spokenList(settableScopedSettings(), QStringLiteral("and")),
+                  singleKeywords().join(QLatin1String(", "))),
          2,
          -1,
          {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),

@@ -58,15 +58,6 @@ Project *ToolHost::construct(const QString &file)
     return project.get();
 }
 
-QString ToolHost::projectFileName(const QString &file)
-{
-    // A project with no file name loads nothing; the model then names the
-    // file as it would on loading.
-    Project probe(QString(), QString(), &plugins, false, language);
-    probe.setFileName(file, false);
-    return probe.fileName();
-}
-
 namespace {
 
 // The file a project's name resolves to, so that runs through a symbolic
@@ -89,7 +80,9 @@ bool ToolHost::lock(const QString &file)
     // A dry run changes nothing, so it keeps no one else waiting.
     if (isDryRun())
         return true;
-    const QString name = projectFileName(file);
+    // The tool's main window keeps the project in place, never in a
+    // temporary copy.
+    const QString name = projectFileNameFor(file);
     projectLock = std::make_unique<ProjectLock>(resolvedName(name) + QStringLiteral(".lock"));
     switch (projectLock->lock(lockWaitMs)) {
     case ProjectLock::Result::Locked:

@@ -63,8 +63,6 @@ private:
     // a bounded time. False, with the owner on standard error, when another
     // run keeps it, or when something that is no lock file holds its name.
     bool lock(const QString &file);
-    // The project file name the model makes of file.
-    QString projectFileName(const QString &file);
     // Prints the failure the model recorded for its last save; false when
     // there is one.
     bool lastSaveSucceeded() const;

@@ -467,7 +467,9 @@ void removeForm(Project &p, const char *name)
 {
     FormFile *ff = p.findFormFile(QString::fromUtf8(name));
     ASSERT_TRUE(ff) << name;
-    p.removeFormFile(ff);
+    // A removed form is the host's to delete, as the designer does.
+    if (p.removeFormFile(ff))
+        delete ff;
 }
 
 void removeSource(Project &p, const char *name)
