@@ -570,6 +570,11 @@ bool FileEdit::editList(const Project::FileSlot &slot)
                 changed = changed || !stays;
                 if (!stays && firstRemoved.isEmpty())
                     firstRemoved = v;
+                // A value built from variables is no name the project can drop.
+                if (slot.names && !stays && v.contains(QLatin1String("$$")))
+                    return refuse(
+                        st.line,
+                        QStringLiteral("cannot remove %1: it is built from other values").arg(v));
             }
         }
         if (!changed && i != target)
