@@ -262,7 +262,17 @@ void Project::saveConnections()
         removeDroppedConnections(&change);
 }
 
-bool Project::prepareConnections(ConnectionsChange *change)
+bool Project::previewConnections()
+{
+    lastSave_ = FileRecord();
+    ConnectionsChange change;
+    const bool ok = prepareConnections(&change, false);
+    // Keeps the DBFILE the save would write; nothing on disk was touched.
+    change.done = true;
+    return ok;
+}
+
+bool Project::prepareConnections(ConnectionsChange *change, bool writeFile)
 {
     lastConnectionsSave_ = ConnectionsSave::Untouched;
     connectionsSaveError_.clear();
@@ -344,6 +354,8 @@ bool Project::prepareConnections(ConnectionsChange *change)
         writeConnection(ts, *conn);
     ts << "</DB>\n";
     ts.flush();
+    if (!writeFile)
+        return true;
 
     // The target is the file examined, a symbolic link resolved once: the
     // rename replaces a link swapped in meanwhile instead of writing

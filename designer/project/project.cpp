@@ -166,3 +166,13 @@ void Project::designerCreated()
         window->show();
     }
 }
+
+bool Project::previewProjectFile(const QString *old, QString *text)
+{
+    lastSave_ = FileRecord();
+    EditRefusal refusal;
+    if (projectFileText(old, text, &refusal))
+        return true;
+    saveFailed(FileRecord::Step::RefuseEdit, fileName_, refusal.reason, refusal.line);
+    return false;
+}

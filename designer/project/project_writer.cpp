@@ -190,8 +190,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     FileSlot formSlot{formKeywords, QString(), false,     true,     forms,
                       QString(),    200,       QString(), QString()};
     if (!forms.isEmpty())
-        formSlot.fresh =
-            listStatement(QStringLiteral("FORMS\t= "), spell(forms, &formSlot.unspellable));
+        formSlot.fresh = listStatement(formKeywords.first() + QLatin1String("\t= "),
+                                       spell(forms, &formSlot.unspellable));
     add(formSlot);
 
     QStringList images;

@@ -69,8 +69,8 @@ private:
     // Reports the files of the loaded project that are there but were not
     // read; false when there is one.
     bool everyFileRead(Project &p) const;
-    // save() of a dry run: the model writes the project file to a scratch
-    // copy beside it, and the copy is compared with the file.
+    // save() of a dry run: the model makes the text it would write, and the
+    // file is compared with it; nothing is written, not even beside it.
     bool previewSave();
 
     QString language;
