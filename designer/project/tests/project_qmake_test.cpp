@@ -445,7 +445,9 @@ void removeForm(Project &p, const char *name)
 {
     FormFile *ff = p.findFormFile(QString::fromUtf8(name));
     ASSERT_TRUE(ff) << name;
-    p.removeFormFile(ff);
+    // The test stands in for the host, which owns a form once it leaves the project.
+    ASSERT_TRUE(p.removeFormFile(ff)) << name;
+    delete ff;
 }
 
 const EditCase editCases[] = {
