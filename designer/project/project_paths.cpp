@@ -163,18 +163,6 @@ QString projectDirectory(const QString &fileName)
 {
     if (fileName.isEmpty())
         return QDir::currentPath();
-    // Every member's path goes through here on load and save. For an
-    // absolute name the answer depends on the name alone, so the last one
-    // is kept; a relative one depends on the working directory as well.
-    static QString lastName;
-    static QString lastDirectory;
-    if (QDir::isAbsolutePath(fileName)) {
-        if (fileName != lastName || lastName.isNull()) {
-            lastDirectory = QFileInfo(fileName).absolutePath();
-            lastName = fileName;
-        }
-        return lastDirectory;
-    }
     return QFileInfo(fileName).absolutePath();
 }
 
@@ -239,17 +227,24 @@ void Project::setFileName(const QString &fileName, bool doClear)
     }
 }
 
+const QString &Project::fileDirectory()
+{
+    if (directory_.isNull() || directoryOf_ != fileName_) {
+        directory_ = projectDirectory(fileName_);
+        directoryOf_ = fileName_;
+    }
+    return directory_;
+}
+
 QString Project::makeRelative(const QString &path)
 {
     if (dummy_)
         return path;
     // The directory is absolute (or empty when the working directory is
-    // gone), so a relative path is neither it nor below it: the writer asks
-    // this for every member, and the directory of a relative project file
-    // costs a look at the working directory each time.
+    // gone), so a relative path is neither it nor below it.
     if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
         return path;
-    const QString dir = projectDirectory(fileName_);
+    const QString &dir = fileDirectory();
     if (path == dir)
         return QLatin1String("");
     // Only a whole directory prefix counts: /p/projX is not under /p/proj.
@@ -266,7 +261,7 @@ QString Project::makeAbsolute(const QString &path)
     // Paths are plain file paths: '%', '#' and '?' are ordinary characters.
     QString joined = path.startsWith(QLatin1Char('/'))
                          ? path
-                         : projectDirectory(fileName_) + QLatin1Char('/') + path;
+                         : fileDirectory() + QLatin1Char('/') + path;
     QString cleaned = QDir::cleanPath(joined);
     // Like a URL path, ".." at the root stays at the root.
     while (cleaned.startsWith(QLatin1String("/..")) &&
