@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -271,13 +272,33 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
     int braces = 0; // open braces of "${", "$${" and the like
     qsizetype begin = -1;
     QString value;
+    // The characters of a word are taken a run at a time: most words are
+    // one run, which then becomes the word's value in a single copy.
+    qsizetype runBegin = -1;
+    qsizetype runEnd = -1;
+    const auto flush = [&] {
+        if (runBegin < 0)
+            return;
+        value.append(s.mid(runBegin, runEnd - runBegin));
+        runBegin = runEnd = -1;
+    };
+    const auto take = [&](qsizetype at, qsizetype length) {
+        if (!keepWords)
+            return;
+        if (runBegin < 0 || runEnd != at) {
+            flush();
+            runBegin = at;
+        }
+        runEnd = at + length;
+    };
     const auto endWord = [&](qsizetype end) {
         if (begin < 0)
             return;
-        if (keepWords)
-            scan.words.append({begin, end, value});
+        if (keepWords) {
+            flush();
+            scan.words.append({begin, end, std::exchange(value, QString())});
+        }
         begin = -1;
-        value.clear();
     };
     const qsizetype size = s.size();
     for (qsizetype i = from; i < size; ++i) {
@@ -294,7 +315,7 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
         if (begin < 0)
             begin = i;
         if (c == QLatin1Char('\\') && i + 1 < size && isEscapable(s.at(i + 1))) {
-            value += s.at(i + 1);
+            take(i + 1, 1);
             ++i;
             continue;
         }
@@ -302,7 +323,7 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
             if (c == quote)
                 quote = QChar();
             else
-                value += c;
+                take(i, 1);
             if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$'))
                 scan.literal = false;
             continue;
@@ -311,23 +332,22 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
             quote = c;
             continue;
         }
-        value += c;
         if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$')) {
             scan.literal = false;
-            value += s.at(i + 1);
+            take(i, 2);
             ++i;
             // A call's arguments are one word with the call, blanks and all.
             qsizetype j = i + 1;
             while (j < size && isNameChar(s.at(j)))
                 ++j;
             if (j < size && s.at(j) == QLatin1Char('(')) {
-                value += s.mid(i + 1, j - i - 1);
-                value += s.at(j);
+                take(i + 1, j - i);
                 ++calls;
                 i = j;
             }
             continue;
         }
+        take(i, 1);
         if (calls > 0) {
             if (c == QLatin1Char('('))
                 ++calls;
