@@ -319,13 +319,12 @@ private:
     // The project's statement keywords: all of them, and the single-valued ones.
     QStringList ownedKeywords(LanguageInterface *iface) const;
     QStringList singleValuedKeywords() const;
-    // The keys the writer writes, with the project's values. *spellable is
-    // false when a name cannot be written so that it reads back as it is.
     template <class File>
     File *findBySamePath(const QList<File *> &files, const QString &filename, File *ignore) const;
     void findUnmanagedStatements(const QString &contents, const ProjectStatements &index,
                                  const QStringList &keys);
-    QList<FileSlot> fileSlots(LanguageInterface *iface, bool *spellable);
+    // The keys the writer writes, with the project's values.
+    QList<FileSlot> fileSlots(LanguageInterface *iface);
     // The new text of the project file from old (null for a new file);
     // false with *refusal when an edit cannot be made soundly.
     bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);

@@ -47,7 +47,10 @@ QStringList wordsOf(const QString &value)
     return words;
 }
 
-const QLatin1String unspellable("a name holds a character the file cannot hold");
+QString cannotHold(const QString &name)
+{
+    return QStringLiteral("cannot write %1: the file cannot hold this name").arg(name);
+}
 
 const char buildDirectories[] = "unix {\n  UI_DIR = .ui\n  MOC_DIR = .moc\n"
                                 "  OBJECTS_DIR = .obj\n}\n\n";
@@ -66,19 +69,25 @@ struct Project::FileSlot
     QStringList wanted; // its values, as names or as spelled
     QString fresh;      // the statement for a file without the key, with "\n" line ends
     int rank = 0;       // its place in the block the writer writes
+    // A name among wanted that no spelling lets the file hold; empty when
+    // there is none.
+    QString unspellable;
+    // For a setting, its value as one text: words that do not close their
+    // quotes split apart differently once joined.
+    QString setting;
 };
 
-QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spellable)
+QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
 {
-    *spellable = true;
     QList<FileSlot> fileKeys;
     const auto add = [&](FileSlot slot) { fileKeys.append(std::move(slot)); };
-    const auto spell = [&](const QStringList &names) {
+    const auto spell = [&](const QStringList &names, QString *unspellable) {
         QStringList out;
         for (const QString &name : names) {
             QString spelled;
             if (!spelledWord(name, &spelled)) {
-                *spellable = false;
+                if (unspellable->isEmpty())
+                    *unspellable = name;
                 spelled = name;
             }
             out.append(spelled);
@@ -92,14 +101,18 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
          false,
          {templateName_},
          QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n'),
-         0});
+         0,
+         QString(),
+         QString()});
     add({{QStringLiteral("LANGUAGE")},
          QString(),
          true,
          false,
          {language_},
          QLatin1String("LANGUAGE\t= ") + language_ + QLatin1String("\n\n"),
-         1});
+         1,
+         QString(),
+         QString()});
 
     int rank = 10;
     const QStringList memberKeys = memberListKeywords();
@@ -118,14 +131,15 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
                 continue;
             QString value = map.value(scope);
             // Files added since under a keyword read as a setting join it.
-            if (fileList && iface)
+            QString unspellable;
+            if (fileList && iface) {
+                QStringList names;
                 for (SourceFile *sf : qAsConst(sourceFiles_))
-                    if (sourceFileKeys_.value(sf) == setting.keyword) {
-                        QString spelled;
-                        if (!spelledWord(makeRelative(sf->fileName()), &spelled))
-                            *spellable = false;
-                        value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
-                    }
+                    if (sourceFileKeys_.value(sf) == setting.keyword)
+                        names.append(makeRelative(sf->fileName()));
+                for (const QString &spelled : spell(names, &unspellable))
+                    value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
+            }
             value.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QString key = statementKey(scope, setting.keyword);
             FileSlot slot{{setting.keyword},
@@ -134,7 +148,9 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
                           false,
                           wordsOf(value),
                           QString(),
-                          rank};
+                          rank,
+                          unspellable,
+                          value};
             if (!value.isEmpty())
                 slot.fresh =
                     key +
@@ -161,9 +177,11 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
             if (listsNotRead_.contains(it.key()))
                 continue;
-            FileSlot slot{{it.key()}, QString(), false, true, it.value(), QString(), ++rank};
+            FileSlot slot{{it.key()}, QString(), false,     true,     it.value(),
+                          QString(),  ++rank,    QString(), QString()};
             if (!it.value().isEmpty())
-                slot.fresh = listStatement(it.key() + QLatin1String("\t+= "), spell(it.value()));
+                slot.fresh = listStatement(it.key() + QLatin1String("\t+= "),
+                                           spell(it.value(), &slot.unspellable));
             add(slot);
         }
     }
@@ -177,9 +195,12 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
                       true,
                       forms,
                       QString(),
-                      200};
+                      200,
+                      QString(),
+                      QString()};
     if (!forms.isEmpty())
-        formSlot.fresh = listStatement(QStringLiteral("FORMS\t= "), spell(forms));
+        formSlot.fresh =
+            listStatement(QStringLiteral("FORMS\t= "), spell(forms, &formSlot.unspellable));
     add(formSlot);
 
     QStringList images;
@@ -188,22 +209,40 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface, bool *spel
     // of this machine.
     for (const PixmapCollection::Pixmap &p : pixmapCollection_->pixmaps())
         images.append(imageNames_.value(p.absname, makeRelative(p.absname)));
-    FileSlot imageSlot{{QStringLiteral("IMAGES")}, QString(), false, true, images, QString(), 201};
+    FileSlot imageSlot{{QStringLiteral("IMAGES")},
+                       QString(),
+                       false,
+                       true,
+                       images,
+                       QString(),
+                       201,
+                       QString(),
+                       QString()};
     if (!images.isEmpty())
-        imageSlot.fresh = listStatement(QStringLiteral("IMAGES\t= "), spell(images));
+        imageSlot.fresh =
+            listStatement(QStringLiteral("IMAGES\t= "), spell(images, &imageSlot.unspellable));
     add(imageSlot);
 
-    FileSlot db{{QStringLiteral("DBFILE")}, QString(), true, true, {}, QString(), 202};
+    FileSlot db{{QStringLiteral("DBFILE")},
+                QString(),
+                true,
+                true,
+                {},
+                QString(),
+                202,
+                QString(),
+                QString()};
     if (!databaseDescription_.isEmpty()) {
         db.wanted = QStringList{databaseDescription_};
-        db.fresh = QLatin1String("DBFILE\t= ") + spell(db.wanted).first() + QLatin1Char('\n');
+        db.fresh = QLatin1String("DBFILE\t= ") + spell(db.wanted, &db.unspellable).first() +
+                   QLatin1Char('\n');
     }
     add(db);
 
     rank = 300;
     for (const QString &key : qAsConst(customSettingKeys_)) {
         const QString value = customSettings_.value(key);
-        FileSlot slot{{key}, QString(), true, false, {}, QString(), ++rank};
+        FileSlot slot{{key}, QString(), true, false, {}, QString(), ++rank, QString(), QString()};
         if (!value.isEmpty()) {
             slot.wanted = QStringList{value};
             slot.fresh = key + QLatin1String("\t= ") + value + QLatin1Char('\n');
@@ -384,13 +423,25 @@ bool FileEdit::editList(const Project::FileSlot &slot)
         index_.values(v, slot.scope, &values, nullptr, !slot.names);
         read += values;
     }
+    if (!slot.names && read.join(QLatin1Char(' ')) == slot.setting)
+        return true;
     QSet<QString> readKeys, wantedKeys;
-    for (const QString &r : qAsConst(read))
-        readKeys.insert(keyOf(slot, r));
     for (const QString &w : slot.wanted)
         wantedKeys.insert(keyOf(slot, w));
+    for (const QString &r : qAsConst(read)) {
+        const QString key = keyOf(slot, r);
+        // The reader leaves application objects' forms to the objects: one
+        // that none made stays in the file as written.
+        if (r.startsWith(QLatin1String("__APPOBJ")) && !wantedKeys.contains(key))
+            continue;
+        readKeys.insert(key);
+    }
     if (readKeys == wantedKeys)
         return true;
+    // Only what qmake reads now and the project no longer has goes; words
+    // of statements that a later "=" overrides stay as they are.
+    QSet<QString> removedKeys = readKeys;
+    removedKeys.subtract(wantedKeys);
 
     QStringList added; // as spelled
     QSet<QString> addedKeys;
@@ -402,7 +453,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
         addedKeys.insert(key);
         QString spelled = w;
         if (slot.names && !spelledWord(w, &spelled))
-            spelled = w;
+            return refuse(0, cannotHold(w));
         if (firstAdded.isEmpty())
             firstAdded = w;
         added.append(spelled);
@@ -415,6 +466,8 @@ bool FileEdit::editList(const Project::FileSlot &slot)
             target = i;
             break;
         }
+    if (!added.isEmpty() && !slot.unspellable.isEmpty() && !slot.names)
+        return refuse(0, cannotHold(slot.unspellable));
     if (!added.isEmpty()) {
         const qsizetype from = target >= 0 ? sts.at(target).end : 0;
         int line = 0;
@@ -434,7 +487,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
         bool changed = false;
         if (st.op != ProjectStatement::Remove && st.op != ProjectStatement::Replace) {
             for (const QString &v : slot.names ? st.values : st.words) {
-                const bool stays = wantedKeys.contains(keyOf(slot, v));
+                const bool stays = !removedKeys.contains(keyOf(slot, v));
                 keep.append(stays);
                 changed = changed || !stays;
             }
@@ -462,6 +515,8 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
     if (sts.isEmpty()) {
         if (slot.fresh.isEmpty())
             return true;
+        if (!slot.unspellable.isEmpty())
+            return refuse(0, cannotHold(slot.unspellable));
         // The two lines every save writes: as written they say what the
         // build tool assumes anyway.
         if (variable == QLatin1String("LANGUAGE") ||
@@ -502,7 +557,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
                           .arg(variable));
     QString spelled = value;
     if (slot.names && !spelledWord(value, &spelled))
-        spelled = value;
+        return refuse(0, cannotHold(value));
     edits_.append(index_.withValue(sts.at(target), spelled, true));
     return true;
 }
@@ -551,8 +606,7 @@ QString FileEdit::result() const
 bool Project::projectFileText(const QString *old, QString *text, EditRefusal *refusal)
 {
     LanguageInterface *iface = MetaDataBase::languageInterface(language_);
-    bool spellable = true;
-    const QList<FileSlot> fileKeys = fileSlots(iface, &spellable);
+    const QList<FileSlot> fileKeys = fileSlots(iface);
     if (!old) {
         // A new file: the whole block, the build directories after the settings.
         text->clear();
@@ -566,9 +620,11 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
         }
         if (!buildBlock)
             *text += QLatin1String(buildDirectories);
-        if (!spellable) {
-            *refusal = {0, unspellable};
-            return false;
+        for (const FileSlot &slot : fileKeys) {
+            if (!slot.unspellable.isEmpty()) {
+                *refusal = {0, cannotHold(slot.unspellable)};
+                return false;
+            }
         }
         return true;
     }
@@ -586,10 +642,7 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
             return false;
         }
     }
-    if (!spellable) {
-        *refusal = {0, unspellable};
-        return false;
-    }
+
     *text = edit.result();
     return true;
 }

@@ -271,6 +271,7 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
     int calls = 0;  // open parentheses of "$$f(" calls
     int braces = 0; // open braces of "${", "$${" and the like
     qsizetype begin = -1;
+    int bracesAtBegin = 0;
     QString value;
     // The characters of a word are taken a run at a time: most words are
     // one run, which then becomes the word's value in a single copy.
@@ -294,6 +295,9 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
     const auto endWord = [&](qsizetype end) {
         if (begin < 0)
             return;
+        // A word whose braces close in another one cannot go alone.
+        if (braces != bracesAtBegin)
+            scan.balanced = false;
         if (keepWords) {
             flush();
             scan.words.append({begin, end, std::exchange(value, QString())});
@@ -312,8 +316,10 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
             scan.closedAt = i;
             break;
         }
-        if (begin < 0)
+        if (begin < 0) {
             begin = i;
+            bracesAtBegin = braces;
+        }
         if (c == QLatin1Char('\\') && i + 1 < size && isEscapable(s.at(i + 1))) {
             take(i + 1, 1);
             ++i;
@@ -362,7 +368,7 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
     }
     if (scan.closedAt < 0)
         endWord(size);
-    scan.balanced = quote.isNull() && calls == 0 && braces == 0;
+    scan.balanced = scan.balanced && quote.isNull() && calls == 0 && braces == 0;
     return scan;
 }
 
@@ -748,7 +754,7 @@ QList<PhysicalLine> physicalLines(const QString &text, const ProjectStatement &s
 
 // The statement laid out as the writer lays lists out: the keyword, a tab,
 // the operator and a blank, and one word per line after a tab.
-bool writerLayout(const QString &text, const ProjectStatement &st)
+bool writerLayout(const QString &text, const ProjectStatement &st, const QString &joinEnd)
 {
     const qsizetype head =
         st.keyword + (st.scope.isEmpty() ? 0 : st.scope.size() + 1) + st.variable.size();
@@ -758,7 +764,7 @@ bool writerLayout(const QString &text, const ProjectStatement &st)
     QString expected = text.mid(st.begin, st.valueFrom - st.begin) + QLatin1Char(' ');
     for (qsizetype i = 0; i < st.words.size(); ++i) {
         if (i > 0)
-            expected += QLatin1String(" \\") + st.lineEnd + QLatin1Char('\t');
+            expected += QLatin1String(" \\") + joinEnd + QLatin1Char('\t');
         expected += st.words.at(i);
     }
     expected += st.lineEnd;
@@ -780,6 +786,9 @@ QString commentLines(const ProjectStatement &st)
 TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bool> &keep,
                                       const QStringList &added) const
 {
+    // The line end of new continuation lines: the statement's own, or the
+    // file's when it ends the text without a whole one.
+    const QString joinEnd = st.lineEnd.endsWith(QLatin1Char('\n')) ? st.lineEnd : lineEnd();
     const QString &text = text_;
     QStringList kept;
     for (qsizetype i = 0; i < st.words.size(); ++i)
@@ -790,12 +799,12 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
     if (kept.isEmpty() && added.isEmpty())
         return {st.begin, st.end, commentLines(st)};
 
-    if (writerLayout(text, st)) {
+    if (writerLayout(text, st, joinEnd)) {
         QString out = text.mid(st.begin, st.valueFrom - st.begin) + QLatin1Char(' ');
         const QStringList all = kept + added;
         for (qsizetype i = 0; i < all.size(); ++i) {
             if (i > 0)
-                out += QLatin1String(" \\") + st.lineEnd + QLatin1Char('\t');
+                out += QLatin1String(" \\") + joinEnd + QLatin1Char('\t');
             out += all.at(i);
         }
         return {st.begin, st.end, out + st.lineEnd};
@@ -812,6 +821,8 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
         bool joined = false;
         QString indent;
         bool droppedAfter = false; // a continuation line after it went
+        qsizetype begin = 0;       // where its line begins in the text
+        qsizetype next = 0;        // past its line end
     };
     QList<Part> parts;
     qsizetype word = 0;
@@ -819,6 +830,8 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
         const PhysicalLine &pl = lines.at(n);
         Part part;
         part.joined = pl.joined;
+        part.begin = pl.begin;
+        part.next = pl.next;
         qsizetype from = pl.begin;
         qsizetype wordsHere = 0;
         while (word < st.words.size() && st.wordBegin.at(word) < pl.next) {
@@ -841,7 +854,8 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
             pl.textEnd > pl.contentEnd && QStringView(text)
                                               .mid(pl.contentEnd, pl.textEnd - pl.contentEnd)
                                               .contains(QLatin1Char('#'));
-        if (n > 0 && wordsHere > 0 && part.keptEnd < 0 && !hasComment) {
+        // Only a line after the operator's own may go.
+        if (pl.begin >= st.valueFrom && wordsHere > 0 && part.keptEnd < 0 && !hasComment) {
             for (Part &before : parts)
                 before.droppedAfter = true;
             continue; // a continuation line left empty
@@ -856,11 +870,18 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
             part.indent += text.at(p);
         parts.append(part);
     }
-    // The last part with words: what follows it must not be joined to it.
-    qsizetype last = 0;
+    // The last part with words, else the one with the operator: what
+    // follows it must not be joined to it.
+    qsizetype last = -1;
     for (qsizetype n = 0; n < parts.size(); ++n)
         if (parts.at(n).keptEnd >= 0)
             last = n;
+    qsizetype opPart = 0;
+    for (qsizetype n = 0; n < parts.size(); ++n)
+        if (st.valueFrom > parts.at(n).begin && st.valueFrom <= parts.at(n).next)
+            opPart = n;
+    if (last < 0)
+        last = opPart;
     Part &tail = parts[last];
     if (tail.joined && tail.droppedAfter) {
         const qsizetype slash = tail.text.indexOf(QLatin1Char('\\'), tail.tail);
@@ -871,8 +892,8 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
     if (!added.isEmpty()) {
         QString insertion;
         for (const QString &w : added) {
-            if (last > 0)
-                insertion += QLatin1String(" \\") + st.lineEnd + tail.indent + w;
+            if (last != opPart)
+                insertion += QLatin1String(" \\") + joinEnd + tail.indent + w;
             else
                 insertion += QLatin1Char(' ') + w;
         }
@@ -880,7 +901,7 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
             tail.text.insert(tail.keptEnd, insertion);
         } else {
             // Right after the operator, in place of the blanks there.
-            const qsizetype opEnd = st.valueFrom - st.begin;
+            const qsizetype opEnd = st.valueFrom - tail.begin;
             qsizetype at = opEnd;
             while (at < tail.tail && isBlank(tail.text.at(at)))
                 ++at;

@@ -250,6 +250,103 @@ TEST(ProjectStatementsAssigned, FirstStatementOfEachScopeTells)
 }
 
 // ---------------------------------------------------------------------------
+// rewritten: a statement edited where it stands, words out and words in.
+
+struct RewriteCase
+{
+    const char *name;
+    const char *text; // its first statement of FORMS is edited
+    std::vector<bool> keep;
+    std::vector<const char *> added;
+    const char *expected; // the whole text after the edit
+};
+
+void PrintTo(const RewriteCase &c, std::ostream *os)
+{
+    *os << c.name << ": " << quoted(c.text);
+}
+
+class Rewritten : public testing::TestWithParam<RewriteCase>
+{
+};
+
+TEST_P(Rewritten, ChangesOnlyTheWordsAsked)
+{
+    const RewriteCase &c = GetParam();
+    const QString text = QString::fromUtf8(c.text);
+    const ProjectStatements index(text, {QStringLiteral("FORMS")});
+    ASSERT_FALSE(index.owned(QStringLiteral("FORMS")).isEmpty());
+    const ProjectStatement st = index.owned(QStringLiteral("FORMS")).first();
+    QList<bool> keep(c.keep.cbegin(), c.keep.cend());
+    QStringList added;
+    for (const char *a : c.added)
+        added.append(QString::fromUtf8(a));
+    const QString edited = editedText(text, {index.rewritten(st, keep, added)});
+    EXPECT_EQ(edited.toStdString(), c.expected);
+}
+
+const RewriteCase rewriteCases[] = {
+    {"WordOutOfALine",
+     "FORMS = a.ui b.ui c.ui # mine\nX = 1\n",
+     {true, false, true},
+     {},
+     "FORMS = a.ui c.ui # mine\nX = 1\n"},
+    {"WordAddedAfterTheLast", "FORMS = a.ui # mine\n", {}, {"b.ui"}, "FORMS = a.ui b.ui # mine\n"},
+    {"ContinuationLineGoesWhole",
+     "FORMS = a.ui \\\n    b.ui \\\n    c.ui\n",
+     {true, false, true},
+     {},
+     "FORMS = a.ui \\\n    c.ui\n"},
+    // The line before a removed last line must not join what follows.
+    {"LastLineGoesWithItsJoiner",
+     "FORMS = a.ui \\\n    b.ui\nX = 1\n",
+     {true, false},
+     {},
+     "FORMS = a.ui\nX = 1\n"},
+    {"AddedOnANewLineAsIndented",
+     "FORMS = a.ui \\\r\n\t  b.ui\r\n",
+     {},
+     {"c.ui"},
+     "FORMS = a.ui \\\r\n\t  b.ui \\\r\n\t  c.ui\r\n"},
+    {"CommentLineInsideStays",
+     "FORMS = a.ui \\\n# old \\\n    b.ui\n",
+     {true, false},
+     {},
+     "FORMS = a.ui\n# old \\\n"},
+    {"WriterLayoutKept",
+     "FORMS\t= a.ui \\\n\tb.ui\n\n",
+     {false, true},
+     {"c.ui"},
+     "FORMS\t= b.ui \\\n\tc.ui\n\n"},
+    {"NoWordLeftLeavesTheComments", "FORMS = a.ui # gone\nX = 1\n", {false}, {}, "# gone\nX = 1\n"},
+    {"EmptyStatementGetsAWord", "FORMS =\nX = 1\n", {}, {"a.ui"}, "FORMS = a.ui\nX = 1\n"},
+    // A statement whose operator stands on a joined line.
+    {"OperatorOnAJoinedLine",
+     " \\\n\tFORMS += \\\n a.ui\n",
+     {false},
+     {"b.ui"},
+     " \\\n\tFORMS += b.ui\n"},
+    {"OperatorLineStaysWithoutItsWord",
+     " \\\n\tFORMS += a.ui \\\n b.ui\n",
+     {false, true},
+     {},
+     " \\\n\tFORMS += \\\n b.ui\n"},
+    {"AtTheEndOfACrlfText",
+     "X = 1\r\nFORMS = a.ui \\\r\n  b.ui",
+     {},
+     {"c.ui"},
+     "X = 1\r\nFORMS = a.ui \\\r\n  b.ui \\\r\n  c.ui"},
+    {"KeepingEveryWordChangesNothing",
+     "FORMS =a.ui\t\\\n\tb.ui  # x\n",
+     {true, true},
+     {},
+     "FORMS =a.ui\t\\\n\tb.ui  # x\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rewritten, testing::ValuesIn(rewriteCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // parse_multiline_parts: several keys in one pass give what one pass per key
 // gives, on texts of the pieces the scan treats specially.
 
