@@ -290,6 +290,10 @@ private:
         refusal_ = {line, what};
         return false;
     }
+    // Whether anything before position at may give slot's variables a
+    // value: a statement of theirs in any scope, a line that may change
+    // them, or the build tool's own defaults.
+    bool setsBefore(const Project::FileSlot &slot, qsizetype at) const;
     bool editList(const Project::FileSlot &slot);
     bool editSingle(const Project::FileSlot &slot);
 
@@ -414,6 +418,21 @@ QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from,
     return QString();
 }
 
+bool FileEdit::setsBefore(const Project::FileSlot &slot, qsizetype at) const
+{
+    for (const QString &v : slot.variables) {
+        if (v == QLatin1String("CONFIG") || v == QLatin1String("DEFINES"))
+            return true;
+        for (const ProjectStatement &st : index_.owned(v))
+            if (st.begin < at)
+                return true;
+        for (const OtherStatement &other : index_.others())
+            if (other.begin < at && (other.variables.isEmpty() || other.variables.contains(v)))
+                return true;
+    }
+    return false;
+}
+
 bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
@@ -498,7 +517,19 @@ bool FileEdit::editList(const Project::FileSlot &slot)
             return refuse(st.line, QStringLiteral("cannot change %1: the quotes or calls of this "
                                                   "statement do not close on its line")
                                        .arg(st.variable));
-        edits_.append(index_.rewritten(st, keep, i == target ? added : QStringList()));
+        TextEdit e = index_.rewritten(st, keep, i == target ? added : QStringList());
+        if (i != target && st.op == ProjectStatement::Assign && !keep.contains(true) &&
+            setsBefore(slot, st.begin)) {
+            // Gone, it would let an earlier value through: it stays, empty.
+            QString head = text_.mid(st.begin, st.valueFrom - st.begin);
+            while (head.endsWith(QLatin1Char(' ')) || head.endsWith(QLatin1Char('\t')))
+                head.chop(1);
+            const QString end = e.text.isEmpty() || st.lineEnd.endsWith(QLatin1Char('\n'))
+                                    ? st.lineEnd
+                                    : index_.lineEnd();
+            e.text = head + end + e.text;
+        }
+        edits_.append(e);
     }
     if (!added.isEmpty() && target < 0)
         fresh_.append(&slot);

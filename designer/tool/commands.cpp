@@ -171,14 +171,21 @@ template <typename Kind> struct MemberIndex
     };
     Project &project;
     QHash<QString, Entry> byPath;
+    // Every member of each path: a file may list a name twice, or under
+    // SOURCES and HEADERS both.
+    QHash<QString, QList<Entry>> allByPath;
 
     explicit MemberIndex(Project &p) : project(p)
     {
         const QList<typename Kind::Member *> members = Kind::list(p);
         byPath.reserve(members.size());
-        for (qsizetype i = members.size() - 1; i >= 0; --i) // the first one stays
-            if (!members.at(i)->fileName().isEmpty())
-                byPath.insert(p.makeAbsolute(members.at(i)->fileName()), Entry{members.at(i), i});
+        for (qsizetype i = members.size() - 1; i >= 0; --i) { // the first one stays
+            if (members.at(i)->fileName().isEmpty())
+                continue;
+            const QString path = p.makeAbsolute(members.at(i)->fileName());
+            byPath.insert(path, Entry{members.at(i), i});
+            allByPath[path].prepend(Entry{members.at(i), i});
+        }
     }
     const Entry *find(const QString &name) const
     {
@@ -186,6 +193,10 @@ template <typename Kind> struct MemberIndex
             return nullptr;
         const auto it = byPath.constFind(project.makeAbsolute(name));
         return it == byPath.cend() ? nullptr : &*it;
+    }
+    QList<Entry> all(const QString &name) const
+    {
+        return allByPath.value(project.makeAbsolute(name));
     }
 };
 
@@ -237,13 +248,17 @@ template <typename Kind> int removeMembers(ToolHost &host, Project *p, const Inv
                     QStringLiteral(": no such %1 in the project").arg(QLatin1String(Kind::noun)));
                 return ExitFailure;
             }
-            members.append(*entry);
+            members += index.all(name);
         }
     }
     // In list order: the project looks a member up from the front of its
     // list, where the earlier ones are gone by then.
     std::sort(members.begin(), members.end(),
               [](const auto &a, const auto &b) { return a.position < b.position; });
+    // Two spellings of one path name the same members.
+    members.erase(std::unique(members.begin(), members.end(),
+                              [](const auto &a, const auto &b) { return a.member == b.member; }),
+                  members.end());
     for (const auto &entry : std::as_const(members)) {
         const QString name = entry.member->fileName(); // a removed member may be gone
         if (!Kind::remove(*p, entry.member)) {

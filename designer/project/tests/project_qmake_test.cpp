@@ -450,6 +450,13 @@ void removeForm(Project &p, const char *name)
     delete ff;
 }
 
+void removeSource(Project &p, const char *name)
+{
+    SourceFile *sf = p.findSourceFile(QString::fromUtf8(name));
+    ASSERT_TRUE(sf) << name;
+    p.removeSourceFile(sf);
+}
+
 const EditCase editCases[] = {
     {"FormAfterAnInclude",
      "include(part.pri)\nTEMPLATE = app\nFORMS = a.ui\n",
@@ -558,6 +565,36 @@ const EditCase editCases[] = {
      "",
      {}},
     // A later "-=" of other names leaves the added one alone.
+    // A value built from the key itself keeps what it is built from.
+    {"AddToAValueBuiltFromItself",
+     "FORMS = a.ui b.ui\nFORMS = $$unique(FORMS)\nLANGUAGE = C++\n",
+     [](Project &p) { addForm(p, "c.ui"); },
+     "TEMPLATE\t= app\nFORMS = a.ui b.ui\nFORMS = $$unique(FORMS) c.ui\nLANGUAGE = C++\n",
+     "",
+     "FORMS",
+     {"a.ui", "b.ui", "c.ui"}},
+    // qmake reads INTERFACES as FORMS: the emptied "=" still overrides.
+    {"EmptiedInterfacesStillOverrides",
+     "SOURCES = a.cpp\nFORMS = a.ui\nINTERFACES = b.ui # old\nLANGUAGE = C++\n",
+     [](Project &p) { removeForm(p, "b.ui"); },
+     "TEMPLATE\t= app\nSOURCES = a.cpp\nFORMS = a.ui\nINTERFACES =\n# old\nLANGUAGE = C++\n",
+     "",
+     "FORMS",
+     {}},
+    {"EmptiedSourcesStillOverride",
+     "SOURCES = a.cpp\nLANGUAGE = C++\nSOURCES = b.cpp",
+     [](Project &p) { removeSource(p, "b.cpp"); },
+     "TEMPLATE\t= app\nSOURCES = a.cpp\nLANGUAGE = C++\nSOURCES =",
+     "",
+     "SOURCES",
+     {}},
+    {"EmptiedLibsStillOverride",
+     "LIBS = -la\nLIBS = -lb\nLANGUAGE = C++\n",
+     [](Project &p) { p.setLibs(QStringLiteral("(all)"), QString()); },
+     "TEMPLATE\t= app\nLIBS = -la\nLIBS =\nLANGUAGE = C++\n",
+     "",
+     "LIBS",
+     {}},
     {"AddBeforeARemoveOfOthers",
      "FORMS = a.ui\nLANGUAGE = C++\nFORMS -= x.ui\n",
      [](Project &p) { addForm(p, "b.ui"); },

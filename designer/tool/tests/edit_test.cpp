@@ -195,6 +195,34 @@ TEST_F(ToolTest, MembersAreFoundUnderAnotherSpellingOfTheirPath)
               "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS = b.ui\n");
 }
 
+// A name the file lists more than once, in one list or in two, goes from
+// every statement that lists it.
+TEST_F(ToolTest, RemovedNameGoesFromEveryList)
+{
+    struct Row
+    {
+        const char *command;
+        const char *text;
+        const char *name;
+        const char *saved;
+    };
+    const Row rows[] = {
+        {"remove-form", "FORMS = a.ui\nFORMS += a.ui\n", "a.ui", ""},
+        {"remove-form", "FORMS = ui/a.ui b.ui\nFORMS += ./ui/a.ui\n", "ui/a.ui", "FORMS = b.ui\n"},
+        {"remove-source", "SOURCES = a.cpp m.cpp\nHEADERS = a.cpp\n", "a.cpp", "SOURCES = m.cpp\n"},
+        {"remove-source", "SOURCES = a.cpp m.cpp\nHEADERS = a.cpp\n", "./a.cpp",
+         "SOURCES = m.cpp\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        writeFile(QStringLiteral("p.pro"), row.text);
+        expectSuccess(runTool(
+            {QLatin1String(row.command), QStringLiteral("p.pro"), QLatin1String(row.name)}));
+        EXPECT_EQ(readFile(QStringLiteral("p.pro")).toStdString(),
+                  std::string("TEMPLATE\t= app\nLANGUAGE\t= C++\n\n") + row.saved);
+    }
+}
+
 // An edit that qmake would not see as asked: exit 1, the one line of
 // reason, and the file as it was.
 TEST_F(ToolTest, EditTheBuildWouldNotSeeIsRefused)
