@@ -983,8 +983,23 @@ bool spelledWord(const QString &name, QString *spelled)
 {
     if (name.isEmpty())
         return false;
+    // Most names need neither escapes nor quotes, and are then shared as they are.
+    bool plain = true;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
+            return false;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\'') ||
+            c == QLatin1Char(' ') || c == QLatin1Char('{') || c == QLatin1Char('}') ||
+            c == QLatin1Char('(') || c == QLatin1Char(')'))
+            plain = false;
+    }
+    if (plain) {
+        *spelled = name;
+        return true;
+    }
     bool quote = false;
     QString out;
+    out.reserve(name.size() + 8);
     for (const QChar c : name) {
         if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
             return false;
