@@ -157,6 +157,25 @@ QString userFileAbsolute(const QString &fileName)
     return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + fileName);
 }
 
+// True when cleaning would leave path as it is: absolute, without empty,
+// "." or ".." segments (so no trailing separator either). Most member paths
+// are, and skip the copy that cleaning makes.
+bool isCleanAbsolute(QStringView path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    qsizetype segment = 1;
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != QLatin1Char('/'))
+            continue;
+        const QStringView part = path.mid(segment, i - segment);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        segment = i + 1;
+    }
+    return true;
+}
+
 // The absolute directory of the project file, without a trailing separator
 // (except for the root directory).
 QString projectDirectory(const QString &fileName)
@@ -262,6 +281,8 @@ QString Project::makeAbsolute(const QString &path)
     QString joined = path.startsWith(QLatin1Char('/'))
                          ? path
                          : fileDirectory() + QLatin1Char('/') + path;
+    if (isCleanAbsolute(joined))
+        return joined;
     QString cleaned = QDir::cleanPath(joined);
     // Like a URL path, ".." at the root stays at the root.
     while (cleaned.startsWith(QLatin1String("/..")) &&
