@@ -595,6 +595,9 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 const ValueScan value = scanValue(s, k + opLength, contents == WithValues);
                 st.balanced = value.balanced;
                 st.literal = value.literal;
+                st.values.reserve(value.words.size());
+                st.words.reserve(value.words.size());
+                st.wordBegin.reserve(value.words.size());
                 for (const Word &w : value.words) {
                     const qsizetype b = positions.at(w.begin);
                     const qsizetype e = positions.at(w.end - 1);
@@ -602,10 +605,13 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                     if (b < 0 || e < 0 || e - b != w.end - 1 - w.begin)
                         st.balanced = false;
                     st.values.append(w.value);
-                    st.words.append(s.mid(w.begin, w.end - w.begin).toString());
+                    // A word without quotes or escapes is its value: share it.
+                    const QStringView word = s.mid(w.begin, w.end - w.begin);
+                    st.words.append(word == w.value ? w.value : word.toString());
                     st.wordBegin.append(b);
                 }
-                owned_[st.variable].append(st);
+                QList<ProjectStatement> &statements = owned_[st.variable];
+                statements.append(std::move(st));
             }
         }
         if (statement)
