@@ -280,7 +280,11 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
     const auto flush = [&] {
         if (runBegin < 0)
             return;
-        value.append(s.mid(runBegin, runEnd - runBegin));
+        const QStringView run = s.mid(runBegin, runEnd - runBegin);
+        if (value.isEmpty())
+            value = run.toString();
+        else
+            value.append(run);
         runBegin = runEnd = -1;
     };
     const auto take = [&](qsizetype at, qsizetype length) {
