@@ -278,9 +278,15 @@ QString Project::makeAbsolute(const QString &path)
     if (dummy_)
         return path;
     // Paths are plain file paths: '%', '#' and '?' are ordinary characters.
-    QString joined = path.startsWith(QLatin1Char('/'))
-                         ? path
-                         : fileDirectory() + QLatin1Char('/') + path;
+    QString joined;
+    if (path.startsWith(QLatin1Char('/'))) {
+        joined = path;
+    } else {
+        // Joined in one allocation: this runs for every member on load and save.
+        const QString &dir = fileDirectory();
+        joined.reserve(dir.size() + 1 + path.size());
+        joined.append(dir).append(QLatin1Char('/')).append(path);
+    }
     if (isCleanAbsolute(joined))
         return joined;
     QString cleaned = QDir::cleanPath(joined);
