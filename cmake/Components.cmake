@@ -3,6 +3,7 @@
 # deliverables that are tested against them; the fuzz targets of every
 # parser come last, then the checks of our own scripts.
 set(ORV_COMPONENTS
+    uniquefd
     strl
     flow/tavo
     flow/ulm

@@ -11,6 +11,8 @@
 // The tool is found by its own executable, not by its arguments or its
 // environment, since sakguard runs it with neither of use.
 
+#include "uniquefd.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -29,38 +31,34 @@ std::string ownExecutable()
 
 void appendLog(const std::string &path, int argc, char *argv[])
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
+    const orv::UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!fd)
         return;
     std::string line = "run";
     for (int i = 1; i < argc; ++i)
         line += std::string(" ") + argv[i];
     line += "\n";
-    (void)!write(fd, line.data(), line.size());
-    close(fd);
+    (void)!write(fd.get(), line.data(), line.size());
 }
 
 bool copyToStdout(const std::string &path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const orv::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return false;
     char buffer[65536];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    while ((n = read(fd.get(), buffer, sizeof buffer)) > 0) {
         for (ssize_t done = 0; done < n;) {
             const ssize_t w =
                 write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0) {
-                close(fd);
+            if (w <= 0)
                 return true; // the reader went away
-            }
             done += w;
         }
     }
-    close(fd);
     return true;
 }
 

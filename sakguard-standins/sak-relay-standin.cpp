@@ -17,6 +17,8 @@
 // Holding the FIFO open keeps written messages until a reader takes them,
 // and lets a reader's blocking open return at once, as a running daemon does.
 
+#include "uniquefd.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -101,8 +103,8 @@ int main(int argc, char *argv[])
     }
 
     makeFifo(path, owner, mode);
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    orv::UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd)
         fail("open " + path);
     std::cout << "ready" << std::endl;
 
@@ -118,20 +120,18 @@ int main(int argc, char *argv[])
             }
         } else if (line == "pending") {
             int pending = 0;
-            if (ioctl(fd, FIONREAD, &pending) != 0)
+            if (ioctl(fd.get(), FIONREAD, &pending) != 0)
                 pending = -1;
             std::cout << "pending " << pending << std::endl;
             continue;
         } else if (line == "detach") {
-            if (fd >= 0)
-                close(fd);
-            fd = -1;
+            fd.reset();
             std::cout << "ok" << std::endl;
             continue;
         } else if (line == "attach") {
-            if (fd < 0)
-                fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-            if (fd < 0)
+            if (!fd)
+                fd.reset(open(path.c_str(), O_RDWR | O_CLOEXEC));
+            if (!fd)
                 std::cout << "error open " << std::strerror(errno) << std::endl;
             else
                 std::cout << "ok" << std::endl;
@@ -143,13 +143,12 @@ int main(int argc, char *argv[])
             continue;
         }
         // One write, at most a few bytes: it reaches the reader whole.
-        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        if (write(fd.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             std::cout << "error write " << std::strerror(errno) << std::endl;
         else
             std::cout << "ok" << std::endl;
     }
-    if (fd >= 0)
-        close(fd);
+    fd.reset();
     unlink(path.c_str());
     return 0;
 }

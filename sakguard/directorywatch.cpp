@@ -10,29 +10,23 @@ namespace orv_sak {
 
 DirectoryWatch::DirectoryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
-DirectoryWatch::~DirectoryWatch()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
-
 bool DirectoryWatch::watch(const std::string &directory, const std::string &name)
 {
     unwatch();
-    if (fd_ < 0)
+    if (!fd_)
         return false;
     entryChanged(); // what an earlier watch left
     name_ = name;
     const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                             IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-    watch_ = inotify_add_watch(fd_, directory.c_str(), events);
+    watch_ = inotify_add_watch(fd_.get(), directory.c_str(), events);
     return watch_ >= 0;
 }
 
 void DirectoryWatch::unwatch()
 {
     if (watch_ >= 0)
-        inotify_rm_watch(fd_, watch_);
+        inotify_rm_watch(fd_.get(), watch_);
     watch_ = -1;
 }
 
@@ -43,7 +37,7 @@ bool DirectoryWatch::entryChanged()
     alignas(struct inotify_event) char buffer[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
     bool changed = false;
     for (;;) {
-        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        const ssize_t n = read(fd_.get(), buffer, sizeof buffer);
         if (n <= 0)
             return changed;
         std::size_t at = 0;

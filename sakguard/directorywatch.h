@@ -10,6 +10,8 @@
 #ifndef ORV_SAKGUARD_DIRECTORYWATCH_H
 #define ORV_SAKGUARD_DIRECTORYWATCH_H
 
+#include "uniquefd.h"
+
 #include <string>
 
 namespace orv_sak {
@@ -20,13 +22,12 @@ public:
     // valid() is false when no watch can be made, for example when the
     // user has used up the kernel's watch instances.
     DirectoryWatch();
-    ~DirectoryWatch();
     DirectoryWatch(const DirectoryWatch &) = delete;
     DirectoryWatch &operator=(const DirectoryWatch &) = delete;
 
-    bool valid() const { return fd_ >= 0; }
+    bool valid() const { return bool(fd_); }
     // A descriptor that poll(2) reports readable when events are queued.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     // Starts watching the entry name in directory (not followed when it is
     // a symbolic link), in place of any earlier watch, whose events are
@@ -41,7 +42,7 @@ public:
     bool entryChanged();
 
 private:
-    int fd_ = -1;
+    orv::UniqueFd fd_;
     int watch_ = -1;
     std::string name_;
 };

@@ -4,6 +4,8 @@
 
 #include "helpercommand.h"
 
+#include "uniquefd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -19,15 +21,13 @@ namespace orv_sak {
 namespace {
 
 // Moves fd above the standard descriptors, so that dup2 onto standard output
-// never meets itself (which would keep close-on-exec set). Returns -1 on
+// never meets itself (which would keep close-on-exec set). Holds nothing on
 // failure, having closed fd.
-int moveAboveStandardDescriptors(int fd)
+orv::UniqueFd moveAboveStandardDescriptors(orv::UniqueFd fd)
 {
-    if (fd > STDERR_FILENO)
+    if (fd.get() > STDERR_FILENO)
         return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    return moved;
+    return orv::UniqueFd(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
 }
 
 void reap(pid_t pid)
@@ -92,30 +92,25 @@ QString run_shell_command(const char *shell, const char *cmd, const char *const 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return failure;
-    const int readFd = moveAboveStandardDescriptors(pipeFds[0]);
-    const int writeFd = moveAboveStandardDescriptors(pipeFds[1]);
-    if (readFd < 0 || writeFd < 0) {
-        if (readFd >= 0)
-            close(readFd);
-        if (writeFd >= 0)
-            close(writeFd);
+    orv::UniqueFd readFd = moveAboveStandardDescriptors(orv::UniqueFd(pipeFds[0]));
+    orv::UniqueFd writeFd = moveAboveStandardDescriptors(orv::UniqueFd(pipeFds[1]));
+    if (!readFd || !writeFd)
         return failure;
-    }
 
-    const pid_t pid = spawnShell(shell, cmd, envp, writeFd);
-    close(writeFd);
-    if (pid < 0) {
-        close(readFd);
+    const pid_t pid = spawnShell(shell, cmd, envp, writeFd.get());
+    // Only the child may keep the write end, or the read never ends.
+    writeFd.reset();
+    if (pid < 0)
         return failure;
-    }
 
     QString output;
-    if (std::FILE *stream = fdopen(readFd, "r")) {
+    if (std::FILE *stream = fdopen(readFd.get(), "r")) {
+        readFd.release(); // the stream closes it
         output = read_command_output(stream);
         std::fclose(stream);
     } else {
         // Nothing can be read; closing our end lets the child finish.
-        close(readFd);
+        readFd.reset();
     }
     reap(pid);
     return output;

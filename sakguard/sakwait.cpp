@@ -1,6 +1,7 @@
 #include "sakwait.h"
 
 #include "directorywatch.h"
+#include "uniquefd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,16 +27,12 @@ namespace {
 
 // Opens name in the directory at, without following a symbolic link, and
 // keeps the descriptor only when the directory opened is trusted.
-int openTrustedDirectory(int at, const std::string &name, uid_t owner)
+orv::UniqueFd openTrustedDirectory(int at, const std::string &name, uid_t owner)
 {
-    const int fd = openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    orv::UniqueFd fd(openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !directory_is_trusted(st, owner)) {
-        close(fd);
-        return -1;
-    }
+    if (!fd || fstat(fd.get(), &st) != 0 || !directory_is_trusted(st, owner))
+        return orv::UniqueFd();
     return fd;
 }
 
@@ -64,34 +61,27 @@ int open_trusted_fifo(const char *path, int flags, uid_t owner)
     // Each step opens relative to the directory checked before it, and the
     // checks are made on what was opened, so that nothing on the way can
     // be swapped between a check and the next open.
-    const int parentFd = openTrustedDirectory(AT_FDCWD, parent, owner);
-    if (parentFd < 0)
+    const orv::UniqueFd parentFd = openTrustedDirectory(AT_FDCWD, parent, owner);
+    if (!parentFd)
         return -1;
-    const int directoryFd = openTrustedDirectory(parentFd, directory, owner);
-    close(parentFd);
-    if (directoryFd < 0)
+    const orv::UniqueFd directoryFd = openTrustedDirectory(parentFd.get(), directory, owner);
+    if (!directoryFd)
         return -1;
-    const int fd = openat(directoryFd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    close(directoryFd);
-    if (fd < 0)
-        return -1;
+    orv::UniqueFd fd(openat(directoryFd.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !fifo_is_trusted(st, owner)) {
-        close(fd);
+    if (!fd || fstat(fd.get(), &st) != 0 || !fifo_is_trusted(st, owner))
         return -1;
-    }
-    return fd;
+    return fd.release();
 }
 
 void drain_fifo(const char *path, uid_t owner)
 {
-    const int fd = open_trusted_fifo(path, O_RDONLY | O_NONBLOCK, owner);
-    if (fd < 0)
+    const orv::UniqueFd fd(open_trusted_fifo(path, O_RDONLY | O_NONBLOCK, owner));
+    if (!fd)
         return;
     char chunk[kChunkBufferSize];
-    while (read(fd, chunk, kReadSize) > 0) {
+    while (read(fd.get(), chunk, kReadSize) > 0) {
     }
-    close(fd);
 }
 
 bool chunk_matches(const char *chunk)
@@ -124,16 +114,13 @@ bool sameFile(int a, int b)
            sa.st_ino == sb.st_ino;
 }
 
-// Replaces *fd with fresh, when both are the same FIFO. Returns whether
-// they were; otherwise fresh is closed and *fd kept.
-bool takeIfSameFifo(int *fd, int fresh)
+// Replaces fd with fresh, when both are the same FIFO. Returns whether
+// they were; otherwise fresh is closed and fd kept.
+bool takeIfSameFifo(orv::UniqueFd &fd, orv::UniqueFd fresh)
 {
-    if (!sameFile(*fd, fresh)) {
-        close(fresh);
+    if (!fresh || !sameFile(fd.get(), fresh.get()))
         return false;
-    }
-    close(*fd);
-    *fd = fresh;
+    fd = std::move(fresh);
     return true;
 }
 
@@ -171,11 +158,11 @@ WriterWait sleepUntilWritten(int fd, DirectoryWatch &watch)
     }
 }
 
-// Called when a read on *fd finds no writer. Waits without a timer until a
-// writer writes again, and returns true with *fd ready to read, blocking.
-// Returns false when the path no longer names the FIFO on *fd, or names
-// nothing trusted; *fd is then still open, for the caller to close.
-bool awaitWriter(const char *path, uid_t owner, int *fd, DirectoryWatch &watch)
+// Called when a read on fd finds no writer. Waits without a timer until a
+// writer writes again, and returns true with fd ready to read, blocking.
+// Returns false when the path no longer names the FIFO on fd, or names
+// nothing trusted.
+bool awaitWriter(const char *path, uid_t owner, orv::UniqueFd &fd, DirectoryWatch &watch)
 {
     const std::string full(path);
     const std::size_t nameAt = full.rfind('/');
@@ -185,19 +172,19 @@ bool awaitWriter(const char *path, uid_t owner, int *fd, DirectoryWatch &watch)
         // and gone, which the old one, having seen a writer leave, always
         // would. The path is watched first, so that a change after this
         // open is seen.
-        const int fresh = open_trusted_fifo(path, O_RDONLY | O_NONBLOCK, owner);
-        if (fresh < 0 || !takeIfSameFifo(fd, fresh)) {
+        if (!takeIfSameFifo(fd,
+                            orv::UniqueFd(open_trusted_fifo(path, O_RDONLY | O_NONBLOCK, owner)))) {
             watch.unwatch();
             return false;
         }
-        const WriterWait wait = sleepUntilWritten(*fd, watch);
+        const WriterWait wait = sleepUntilWritten(fd.get(), watch);
         if (wait == WriterWait::Left)
             continue;
         // Before the message is read, so that the watch is retired while
         // the guard goes on, not when it exits.
         watch.unwatch();
         if (wait == WriterWait::Wrote) {
-            setBlocking(*fd);
+            setBlocking(fd.get());
             return true;
         }
         if (wait == WriterWait::PathChanged)
@@ -206,17 +193,16 @@ bool awaitWriter(const char *path, uid_t owner, int *fd, DirectoryWatch &watch)
     }
     // Without a watch, wait for a writer in a blocking open of the path: a
     // FIFO replaced while no writer is attached is then not noticed.
-    const int fresh = open_trusted_fifo(path, O_RDONLY, owner);
-    return fresh >= 0 && takeIfSameFifo(fd, fresh);
+    return takeIfSameFifo(fd, orv::UniqueFd(open_trusted_fifo(path, O_RDONLY, owner)));
 }
 
-// Reads chunks from *fd until the SAK message. Returns true then, or false
+// Reads chunks from fd until the SAK message. Returns true then, or false
 // when the path has stopped naming the FIFO while no writer was attached.
-bool readUntilMessage(const char *path, uid_t owner, int *fd, DirectoryWatch &watch)
+bool readUntilMessage(const char *path, uid_t owner, orv::UniqueFd &fd, DirectoryWatch &watch)
 {
     char chunk[kChunkBufferSize];
     for (;;) {
-        const std::size_t n = read_chunk(*fd, chunk);
+        const std::size_t n = read_chunk(fd.get(), chunk);
         if (chunk_matches(chunk))
             return true;
         if (n == 0 && !awaitWriter(path, owner, fd, watch))
@@ -230,11 +216,13 @@ int wait_for_sak(const char *path, uid_t owner, const std::function<bool()> &isA
 {
     DirectoryWatch watch;
     for (;;) {
-        int fd = open_trusted_fifo(path, O_RDONLY, owner);
-        if (fd < 0)
-            return kExitNoLocalConsole;
-        const bool matched = readUntilMessage(path, owner, &fd, watch);
-        close(fd);
+        bool matched;
+        {
+            orv::UniqueFd fd(open_trusted_fifo(path, O_RDONLY, owner));
+            if (!fd)
+                return kExitNoLocalConsole;
+            matched = readUntilMessage(path, owner, fd, watch);
+        }
 
         if (matched && isActive())
             return kExitSakAccepted;

@@ -1,6 +1,7 @@
 #include "pixmapcollection.h"
 
 #include "project.h"
+#include "regularfile.h"
 
 #include <QFileInfo>
 
@@ -12,9 +13,12 @@ bool PixmapCollection::load(const QString &fileName)
     record.absname =
         project ? project->makeAbsolute(fileName) : QFileInfo(fileName).absoluteFilePath();
     record.name = QFileInfo(fileName).fileName();
-    // A missing file would have the image reader load its format plug-ins
-    // and try the name with each format's suffix, for nothing.
-    const bool read = QFileInfo(record.absname).isFile() && record.image.load(record.absname);
+    // Only a regular file is read: a FIFO would block the load for good,
+    // and a missing file costs no trial of every format plug-in.
+    QByteArray bytes;
+    QString why;
+    const bool read = readRegularFile(record.absname, &bytes, &why) == RegularFileRead::Read &&
+                      record.image.loadFromData(bytes);
     images.append(record);
     return read;
 }

@@ -4,6 +4,8 @@
 #ifndef DESIGNERHOST_WORKSPACE_H
 #define DESIGNERHOST_WORKSPACE_H
 
+#include "project_host.h"
+
 #include <QEvent>
 #include <QMdiArea>
 
@@ -14,7 +16,7 @@ public:
     // The posted event type that asks the workspace to frame new children;
     // QCoreApplication::sendPostedEvents(workspace, ChildInsertedEvent)
     // delivers it at once.
-    static constexpr QEvent::Type ChildInsertedEvent = QEvent::Type(70);
+    static constexpr QEvent::Type ChildInsertedEvent = workspaceChildInsertedEvent;
 
     explicit Workspace(QWidget *parent = nullptr);
 

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -261,7 +262,17 @@ void Project::saveConnections()
         removeDroppedConnections(&change);
 }
 
-bool Project::prepareConnections(ConnectionsChange *change)
+bool Project::previewConnections()
+{
+    lastSave_ = FileRecord();
+    ConnectionsChange change;
+    const bool ok = prepareConnections(&change, false);
+    // Keeps the DBFILE the save would write; nothing on disk was touched.
+    change.done = true;
+    return ok;
+}
+
+bool Project::prepareConnections(ConnectionsChange *change, bool writeFile)
 {
     lastConnectionsSave_ = ConnectionsSave::Untouched;
     connectionsSaveError_.clear();
@@ -270,17 +281,33 @@ bool Project::prepareConnections(ConnectionsChange *change)
         saveFailed(FileRecord::Step::WriteConnectionsFile, path, why);
         return false;
     };
+    // What path holds when the save may replace or remove it: neither the
+    // file that could not be read on load (so lost says what would go),
+    // nor anything that is no connections file.
+    const auto replaceable = [this, &fail](const QString &path,
+                                           const QString &lost) -> std::optional<ExistingFile> {
+        if (path == unreadableConnectionsFile_) {
+            fail(path,
+                 QStringLiteral("it could not be read when the project was loaded, so ") + lost);
+            return std::nullopt;
+        }
+        ExistingFile found = examine(path);
+        if (found.kind == Existing::Other) {
+            fail(path, found.why + QStringLiteral("; it is kept"));
+            return std::nullopt;
+        }
+        return found;
+    };
 
     if (databaseConnections_.isEmpty()) {
         if (!databaseDescription_.isEmpty()) {
             const QString path = makeAbsolute(databaseDescription_);
             // Its connections never reached us; removing it would lose them.
-            if (path == unreadableConnectionsFile_)
-                return fail(path, QStringLiteral("it could not be read when the project was "
-                                                 "loaded, so it is kept"));
-            const ExistingFile found = examine(path);
-            if (found.kind == Existing::Other)
-                return fail(path, found.why + QStringLiteral("; it is kept"));
+            const std::optional<ExistingFile> removable =
+                replaceable(path, QStringLiteral("it is kept"));
+            if (!removable)
+                return false;
+            const ExistingFile &found = *removable;
             // A name that leads to no file yet was written by hand or kept
             // from an earlier save; dropping it would change what the
             // project file says without anything having changed.
@@ -314,12 +341,11 @@ bool Project::prepareConnections(ConnectionsChange *change)
     if (!unstorable.isNull())
         return fail(path, QStringLiteral("the name or value \"") + visibleText(unstorable) +
                               QStringLiteral("\" holds a character the file cannot hold"));
-    if (path == unreadableConnectionsFile_)
-        return fail(path, QStringLiteral("it could not be read when the project was loaded, so "
-                                         "its connections would be lost"));
-    const ExistingFile found = examine(path);
-    if (found.kind == Existing::Other)
-        return fail(path, found.why + QStringLiteral("; it is kept"));
+    const std::optional<ExistingFile> replaced =
+        replaceable(path, QStringLiteral("its connections would be lost"));
+    if (!replaced)
+        return false;
+    const ExistingFile &found = *replaced;
 
     QString text;
     QTextStream ts(&text);
@@ -328,6 +354,8 @@ bool Project::prepareConnections(ConnectionsChange *change)
         writeConnection(ts, *conn);
     ts << "</DB>\n";
     ts.flush();
+    if (!writeFile)
+        return true;
 
     // The target is the file examined, a symbolic link resolved once: the
     // rename replaces a link swapped in meanwhile instead of writing

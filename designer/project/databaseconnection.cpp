@@ -1,8 +1,7 @@
 #include "databaseconnection.h"
 
-#include "databaseconnectioneditor.h"
-#include "designerdatabaseimpl.h"
 #include "project.h"
+#include "project_host.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -86,7 +85,8 @@ DatabaseConnection::DatabaseConnection(Project *project)
 
 DatabaseConnection::~DatabaseConnection()
 {
-    delete databaseInterface;
+    if (databaseInterface)
+        projectHost().destroy(databaseInterface);
 }
 
 bool DatabaseConnection::open(bool suppressDialog)
@@ -113,8 +113,7 @@ bool DatabaseConnection::open(bool suppressDialog)
 
     for (;;) {
         if (!opened) {
-            DatabaseConnectionEditor editor(this, nullptr, nullptr, true, Qt::WindowFlags());
-            if (editor.exec() == 0)
+            if (!projectHost().editConnection(this))
                 return failOpen(*this);
         }
         // The editor may have changed the login data; the database stays.
@@ -202,6 +201,6 @@ bool DatabaseConnection::isStorable(const QString &value)
 DesignerDatabaseImpl *DatabaseConnection::iFace()
 {
     if (!databaseInterface)
-        databaseInterface = new DesignerDatabaseImpl(this);
+        databaseInterface = projectHost().newDatabaseInterface(this);
     return databaseInterface;
 }

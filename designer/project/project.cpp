@@ -1,27 +1,13 @@
 #include "project.h"
 
-#include "designerprojectimpl.h"
-#include "formfile.h"
-#include "formwindow.h"
-#include "mainwindow.h"
 #include "pixmapcollection.h"
+#include "project_host.h"
 #include "project_p.h"
-#include "sourcefile.h"
-#include "workspace.h"
 
 #include <QApplication>
 #include <QMdiArea>
 
 #include <utility>
-
-namespace {
-
-bool isCppLanguage(const QString &language)
-{
-    return language == QLatin1String("C++");
-}
-
-} // namespace
 
 Project::Project(const QString &fileName, const QString &pName,
                  QPluginManager<ProjectSettingsInterface> *pm, bool isDummy, const QString &lang)
@@ -29,7 +15,7 @@ Project::Project(const QString &fileName, const QString &pName,
       pixmapCollection_(nullptr), dummy_(isDummy), modified_(true), isCpp_(false)
 {
     fakeFormFiles_.reserve(17);
-    pixmapCollection_ = new PixmapCollection(this);
+    pixmapCollection_ = projectHost().newPixmapCollection(this);
     language_ = lang;
     isCpp_ = isCppLanguage(language_);
     configs_.insert(allScope, QStringLiteral("qt warn_on release"));
@@ -44,13 +30,15 @@ Project::~Project()
 {
     if (singleProjectMode())
         removeTempProject();
-    delete projectInterface_;
-    projectInterface_ = nullptr;
+    ProjectHost &host = projectHost();
+    if (projectInterface_)
+        host.destroy(std::exchange(projectInterface_, nullptr));
     delete pixmapCollection_;
     pixmapCollection_ = nullptr;
     // The source files are the only members the project owns.
     const QList<SourceFile *> files = std::exchange(sourceFiles_, {});
-    qDeleteAll(files);
+    for (SourceFile *sf : files)
+        host.destroy(sf);
 }
 
 bool Project::isDummy() const
@@ -65,12 +53,16 @@ bool Project::isValid() const
 
 bool Project::singleProjectMode() const
 {
-    return !MainWindow::self || MainWindow::self->singleProjectFlag();
+    ProjectHost &host = projectHost();
+    MainWindow *mw = host.mainWindow();
+    return !mw || host.singleProjectFlag(mw);
 }
 
 QWidget *Project::messageBoxParent() const
 {
-    return MainWindow::self;
+    ProjectHost &host = projectHost();
+    MainWindow *mw = host.mainWindow();
+    return mw ? host.widget(mw) : nullptr;
 }
 
 bool Project::hasGUI() const
@@ -91,6 +83,11 @@ void Project::setTemplate(const QString &t)
 QString Project::language() const
 {
     return language_;
+}
+
+LanguageInterface *Project::languagePlugin() const
+{
+    return projectHost().languageInterface(language_);
 }
 
 void Project::setLanguage(const QString &lang)
@@ -128,7 +125,7 @@ void Project::clear()
 DesignerProjectImpl *Project::iFace()
 {
     if (!projectInterface_)
-        projectInterface_ = new DesignerProjectImpl(this);
+        projectInterface_ = projectHost().newProjectInterface(this);
     return projectInterface_;
 }
 
@@ -145,24 +142,37 @@ void Project::setModified(bool m)
 
 void Project::designerCreated()
 {
-    MainWindow *mw = MainWindow::self;
+    ProjectHost &host = projectHost();
+    MainWindow *mw = host.mainWindow();
     if (!mw)
         return;
     for (FormFile *ff : std::as_const(formFiles_)) {
-        FormWindow *fw = ff->formWindow();
-        if (!fw || fw->isAttached())
+        FormWindow *fw = host.formWindow(ff);
+        if (!fw || host.isAttached(fw))
             continue;
-        fw->attachMainWindow(mw);
-        QObject::connect(fw, "2undoRedoChanged( bool, bool, const QString &, const QString & )", mw,
+        host.attachMainWindow(fw, mw);
+        QWidget *window = host.widget(fw);
+        QObject::connect(window, "2undoRedoChanged( bool, bool, const QString &, const QString & )",
+                         host.widget(mw),
                          "1updateUndoRedo( bool, bool, const QString &, const QString & )");
-        QMdiArea *ws = mw->qWorkspace();
-        fw->setParent(ws);
-        fw->move(0, 0);
+        QMdiArea *ws = host.qWorkspace(mw);
+        window->setParent(ws);
+        window->move(0, 0);
         // The workspace frames a new child when its child-inserted event is
         // delivered; the frame is the parent resized below.
-        QCoreApplication::sendPostedEvents(ws, Workspace::ChildInsertedEvent);
-        if (QWidget *frame = fw->parentWidget())
+        QCoreApplication::sendPostedEvents(ws, workspaceChildInsertedEvent);
+        if (QWidget *frame = window->parentWidget())
             frame->setFixedSize(1, 1);
-        fw->show();
+        window->show();
     }
+}
+
+bool Project::previewProjectFile(const QString *old, QString *text)
+{
+    lastSave_ = FileRecord();
+    EditRefusal refusal;
+    if (projectFileText(old, text, &refusal))
+        return true;
+    saveFailed(FileRecord::Step::RefuseEdit, fileName_, refusal.reason, refusal.line);
+    return false;
 }

@@ -30,6 +30,11 @@ struct ScopedSetting;
 class SourceFile;
 class QWidget;
 
+// The project file a project works on for the file name a user gives, in
+// place (outside single-project mode): the name with ".pro" appended unless
+// it ends in it already.
+QString projectFileNameFor(const QString &userFileName);
+
 class Project : public QObject
 {
     Q_OBJECT
@@ -223,6 +228,15 @@ public:
     // fails the save with a warning, leaves the disk as it was and marks the
     // project modified.
     void saveConnections();
+    // Makes the checks and the DBFILE change of saveConnections() without
+    // writing or removing any file, so that a preview of a save fails where
+    // the save would and shows the DBFILE line it would write. False, with
+    // lastSave() saying why, when the save would fail.
+    bool previewConnections();
+    // The text a save would write to the project file, from old (null for a
+    // new file), without writing it. False, with lastSave() saying why, when
+    // the edit cannot be made soundly.
+    bool previewProjectFile(const QString *old, QString *text);
     void loadConnections();
     ConnectionsSave lastConnectionsSave() const;
     // Why the last saveConnections() failed, naming the file; else empty.
@@ -307,8 +321,9 @@ private:
     void saveFailed(FileRecord::Step step, const QString &file, const QString &reason,
                     int line = 0);
     // The first half of saveConnections(): checks and writes the new file
-    // beside the old one, or plans the removal. False when the save failed.
-    bool prepareConnections(ConnectionsChange *change);
+    // beside the old one (unless writeFile is false), or plans the removal.
+    // False when the save failed.
+    bool prepareConnections(ConnectionsChange *change, bool writeFile = true);
     // The second half, in two steps: the new file into place, then (once the
     // project file no longer names it) the removal of the old one.
     bool commitConnections(ConnectionsChange *change);
@@ -316,6 +331,9 @@ private:
 
     void readPlatformSettings(const ProjectStatements &index, const QString &setting,
                               QMap<QString, QString> &map);
+    // The plug-in of the project's language, or null; asked of the host each
+    // time, since plug-ins come and go with the host.
+    LanguageInterface *languagePlugin() const;
     // The project's statement keywords: all of them, and the single-valued ones.
     QStringList ownedKeywords(LanguageInterface *iface) const;
     QStringList singleValuedKeywords() const;

@@ -2,14 +2,8 @@
 // functions into the project's main source file.
 #include "project.h"
 
-#include "formwindow.h"
 #include "languageinterface.h"
-#include "mainwindow.h"
-#include "metadatabase.h"
-#include "qwfforms.h"
-#include "sourceeditor.h"
-#include "sourcefile.h"
-#include "workspace.h"
+#include "project_host.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -35,8 +29,9 @@ bool isSelfOrDescendant(const QObject *o, const QObject *ancestor)
 // the fake form's object is no longer in the project.
 std::optional<QString> formLocationName(const Project *project, FormWindow *fw)
 {
-    if (!fw->isFakeForm())
-        return fw->objectName();
+    ProjectHost &host = projectHost();
+    if (!host.isFakeForm(fw))
+        return host.widget(fw)->objectName();
     const QObject *appObject = project->objectForFakeForm(fw);
     if (!appObject)
         return std::nullopt;
@@ -56,20 +51,21 @@ std::optional<QString> withSourceSuffix(const std::optional<QString> &name)
 // unnamed form answers too, so a null string cannot mean "no answer".)
 std::optional<QString> windowLocation(Project *project, QWidget *window, QObject *o)
 {
-    if (FormWindow *fw = qobject_cast<FormWindow *>(window)) {
-        const bool shows =
-            isSelfOrDescendant(o, fw) || (fw->isFakeForm() && project->objectForFakeForm(fw) == o);
+    ProjectHost &host = projectHost();
+    if (FormWindow *fw = host.asFormWindow(window)) {
+        const bool shows = isSelfOrDescendant(o, host.widget(fw)) ||
+                           (host.isFakeForm(fw) && project->objectForFakeForm(fw) == o);
         if (!shows)
             return std::nullopt;
         return withSourceSuffix(formLocationName(project, fw));
     }
-    if (SourceEditor *editor = qobject_cast<SourceEditor *>(window)) {
-        if (!editor->editedObject() || editor->editedObject() != o)
+    if (SourceEditor *editor = host.asSourceEditor(window)) {
+        if (!host.editedObject(editor) || host.editedObject(editor) != o)
             return std::nullopt;
-        if (FormWindow *fw = editor->formWindow())
+        if (FormWindow *fw = host.formWindow(editor))
             return withSourceSuffix(formLocationName(project, fw));
-        if (SourceFile *sf = editor->sourceFile())
-            return project->makeRelative(sf->fileName());
+        if (SourceFile *sf = host.sourceFile(editor))
+            return project->makeRelative(host.fileName(sf));
     }
     return std::nullopt;
 }
@@ -116,43 +112,46 @@ QString Project::locationOfObject(QObject *o)
     if (!o)
         return QString();
 
-    if (MainWindow *mw = MainWindow::self) {
-        const QWidgetList windows = mw->workspace()->windowList();
+    ProjectHost &host = projectHost();
+    if (MainWindow *mw = host.mainWindow()) {
+        const QWidgetList windows = host.workspaceWindows(mw);
         for (QWidget *window : windows) {
             if (const std::optional<QString> answer = windowLocation(this, window, o))
                 return *answer;
         }
     }
 
-    if (SourceFile *sf = qobject_cast<SourceFile *>(o); sf && sourceFiles_.contains(sf))
-        return makeRelative(sf->fileName());
+    if (SourceFile *sf = host.asSourceFile(o); sf && sourceFiles_.contains(sf))
+        return makeRelative(host.fileName(sf));
 
-    if (!qwf_forms) {
+    const QMap<QWidget *, QString> *forms = host.openForms();
+    if (!forms) {
         qWarning("Project::locationOfObject: qwf_forms is NULL!");
         return QString();
     }
     // Only widgets are keys; value() leaves the map as it is.
     QWidget *widget = o->isWidgetType() ? static_cast<QWidget *>(o) : nullptr;
-    const QString path = widget ? qwf_forms->value(widget) : QString();
+    const QString path = widget ? forms->value(widget) : QString();
     return makeRelative(path) + QLatin1String(sourceSuffix);
 }
 
 void Project::addAndEditFunction(const QString &signature, const QString &body, bool showInEditor)
 {
-    const auto isMain = [](const SourceFile *sf) {
-        return QFileInfo(sf->fileName()).baseName() == QLatin1String("main");
+    ProjectHost &host = projectHost();
+    const auto isMain = [&host](SourceFile *sf) {
+        return QFileInfo(host.fileName(sf)).baseName() == QLatin1String("main");
     };
     const auto mainIt = std::find_if(sourceFiles_.cbegin(), sourceFiles_.cend(), isMain);
     if (mainIt == sourceFiles_.cend())
         return;
     SourceFile *mainFile = *mainIt;
 
-    LanguageInterface *iface = MetaDataBase::languageInterface(language());
+    LanguageInterface *iface = languagePlugin();
     if (!iface)
         return;
 
     QList<LanguageInterface::Function> functions;
-    iface->listFunctions(mainFile->text(), &functions);
+    iface->listFunctions(host.text(mainFile), &functions);
 
     const QString name = functionName(signature);
     const bool exists = std::any_of(functions.cbegin(), functions.cend(),
@@ -161,7 +160,7 @@ void Project::addAndEditFunction(const QString &signature, const QString &body, 
                                     });
 
     if (!exists) {
-        QString text = mainFile->text();
+        QString text = host.text(mainFile);
         const QString header = iface->functionHeader(QString(), name, QString(), QString());
         // The parameters of the signature are left for the user to write.
         if (!body.isEmpty())
@@ -169,15 +168,15 @@ void Project::addAndEditFunction(const QString &signature, const QString &body, 
                 QLatin1String("\n\n") + header + QLatin1String("()\n") + body + QLatin1String("\n");
         else
             text += QLatin1String("\n\n") + header + QLatin1String("()\n{\n\n}\n");
-        mainFile->setText(text);
-        if (SourceEditor *editor = mainFile->sourceEditor())
-            editor->refresh(false);
+        host.setText(mainFile, text);
+        if (SourceEditor *editor = host.sourceEditor(mainFile))
+            host.refresh(editor, false);
     }
 
     if (showInEditor) {
-        if (MainWindow::self)
-            MainWindow::self->editSource(mainFile);
-        if (SourceEditor *editor = mainFile->sourceEditor())
-            editor->setFunction(name, QString());
+        if (MainWindow *mw = host.mainWindow())
+            host.editSource(mw, mainFile);
+        if (SourceEditor *editor = host.sourceEditor(mainFile))
+            host.setFunction(editor, name, QString());
     }
 }

@@ -2,17 +2,12 @@
 // fake form files and windows through which application objects are edited.
 #include "project.h"
 
-#include "formfile.h"
-#include "formwindow.h"
-#include "mainwindow.h"
-#include "metadatabase.h"
+#include "project_host.h"
 #include "project_p.h"
-#include "resource.h"
-#include "sourcefile.h"
-#include "workspace.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
 #include <QWidget>
 
 namespace {
@@ -26,7 +21,7 @@ template <class File>
 File *findByFileName(const QList<File *> &files, const QString &filename, File *ignore)
 {
     for (File *file : files) {
-        if (file != ignore && sameString(file->fileName(), filename))
+        if (file != ignore && sameString(projectHost().fileName(file), filename))
             return file;
     }
     return nullptr;
@@ -59,7 +54,7 @@ bool Project::removeFormFile(FormFile *ff)
 {
     if (!formFiles_.contains(ff))
         return false;
-    if (!ff->close())
+    if (!projectHost().close(ff))
         return false;
     formFiles_.removeOne(ff);
     modified_ = true;
@@ -85,14 +80,14 @@ bool Project::removeSourceFile(SourceFile *sf)
 {
     if (!sourceFiles_.contains(sf))
         return false;
-    if (!sf->close())
+    if (!projectHost().close(sf))
         return false;
     sourceFiles_.removeOne(sf);
     sourceFileKeys_.remove(sf);
     modified_ = true;
     // Receivers may still look at the file; it goes only after they ran.
     emit sourceFileRemoved(sf);
-    delete sf;
+    projectHost().destroy(sf);
     return true;
 }
 
@@ -113,22 +108,25 @@ File *Project::findBySamePath(const QList<File *> &files, const QString &filenam
         return nullptr;
     Project *self = const_cast<Project *>(this); // makeAbsolute changes nothing
     const QString wanted = self->makeAbsolute(filename);
-    for (File *file : files)
-        if (file != ignore && !file->fileName().isEmpty() &&
-            self->makeAbsolute(file->fileName()) == wanted)
+    ProjectHost &host = projectHost();
+    for (File *file : files) {
+        const QString name = host.fileName(file);
+        if (file != ignore && !name.isEmpty() && self->makeAbsolute(name) == wanted)
             return file;
+    }
     return nullptr;
 }
 
 // Reads the code that belongs to an application object when its fake form
 // file exists on disk. A failed read is not reported: the object is added all
 // the same.
-static void loadFakeFormExtraSource(FormFile *ff, const QString &language)
+static void loadFakeFormExtraSource(FormFile *ff, LanguageInterface *language)
 {
-    const QString absName = ff->absFileName();
+    ProjectHost &host = projectHost();
+    const QString absName = host.absFileName(ff);
     if (!QFile::exists(absName))
         return;
-    Resource::loadExtraSource(ff, absName, MetaDataBase::languageInterface(language), false);
+    host.loadExtraSource(ff, absName, language, false);
 }
 
 void Project::addObject(QObject *o)
@@ -136,37 +134,40 @@ void Project::addObject(QObject *o)
     // Registering the fake form file marks the project modified; an
     // application object is not a change of its own.
     const bool wasModified = modified_;
+    ProjectHost &host = projectHost();
 
     objects_.append(o);
 
     // The fake form file registers itself with this project.
-    FormFile *ff = new FormFile(QString(), false, this, fakeWindowName);
-    ff->setFileName(QLatin1String("__APPOBJ") + o->objectName() + QLatin1String(".ui"));
+    FormFile *ff = host.newFormFile(QString(), false, this, fakeWindowName);
+    host.setFileName(ff, QLatin1String("__APPOBJ") + o->objectName() + QLatin1String(".ui"));
     // A second entry for the same object hides the first in lookups.
     fakeFormFiles_.insert(o, ff);
-    MetaDataBase::addEntry(o);
+    host.addEntry(o);
 
     if (hasGUI()) {
-        MainWindow *mw = MainWindow::self;
-        QWidget *workspace = mw ? mw->qWorkspace() : nullptr;
-        FormWindow *fw = new FormWindow(ff, mw, workspace, fakeWindowName);
-        fw->setProject(this);
-        loadFakeFormExtraSource(ff, language_);
+        MainWindow *mw = host.mainWindow();
+        QMdiArea *workspace = mw ? host.qWorkspace(mw) : nullptr;
+        FormWindow *fw = host.newFormWindow(ff, mw, workspace, fakeWindowName);
+        QWidget *window = host.widget(fw);
+        host.setProject(fw, this);
+        loadFakeFormExtraSource(ff, languagePlugin());
         if (mw) {
-            fw->attachMainWindow(mw);
+            host.attachMainWindow(fw, mw);
             // Let the workspace frame the new window before it is sized.
-            QApplication::sendPostedEvents(workspace, Workspace::ChildInsertedEvent);
-            connect(fw, "2undoRedoChanged( bool, bool, const QString &, const QString & )", mw,
+            QApplication::sendPostedEvents(workspace, workspaceChildInsertedEvent);
+            connect(window, "2undoRedoChanged( bool, bool, const QString &, const QString & )",
+                    host.widget(mw),
                     "1updateUndoRedo( bool, bool, const QString &, const QString & )");
         }
         // Without a main window the window has no frame and stays hidden
         // until designerCreated() attaches it.
-        if (QWidget *frame = fw->parentWidget()) {
+        if (QWidget *frame = window->parentWidget()) {
             frame->setFixedSize(1, 1);
-            fw->show();
+            window->show();
         }
     } else {
-        loadFakeFormExtraSource(ff, language_);
+        loadFakeFormExtraSource(ff, languagePlugin());
     }
 
     emit objectAdded(o);
@@ -178,7 +179,7 @@ void Project::removeObject(QObject *o)
     const bool wasModified = modified_;
 
     objects_.removeOne(o);
-    MetaDataBase::removeEntry(o);
+    projectHost().removeEntry(o);
     // Only the entry that lookups find goes; the fake form file and its
     // window stay with the host.
     const auto it = fakeFormFiles_.find(o);
@@ -221,8 +222,9 @@ QObject *Project::objectForFakeForm(FormWindow *fw) const
     // null argument.
     if (!fw)
         return nullptr;
+    ProjectHost &host = projectHost();
     for (auto it = fakeFormFiles_.cbegin(); it != fakeFormFiles_.cend(); ++it) {
-        if (it.value()->formWindow() == fw || fw->formFile() == it.value())
+        if (host.formWindow(it.value()) == fw || host.formFile(fw) == it.value())
             return it.key();
     }
     return nullptr;
@@ -230,17 +232,18 @@ QObject *Project::objectForFakeForm(FormWindow *fw) const
 
 QObjectList *Project::formList(bool resolveFakeObjects) const
 {
+    ProjectHost &host = projectHost();
     auto *list = new QObjectList;
     for (FormFile *ff : formFiles_) {
         QObject *entry = nullptr;
-        FormWindow *fw = ff->formWindow();
+        FormWindow *fw = host.formWindow(ff);
         if (!fw) {
-            if (ff->isFakeForm())
+            if (host.isFakeForm(ff))
                 entry = objectForFakeFormFile(ff);
-        } else if (resolveFakeObjects && fw->isFakeForm()) {
+        } else if (resolveFakeObjects && host.isFakeForm(fw)) {
             entry = objectForFakeForm(fw);
         } else {
-            entry = firstWidgetDescendant(fw);
+            entry = firstWidgetDescendant(host.widget(fw));
         }
         // A fake form whose object was removed stands for nothing; a null
         // entry would only crash the caller.
@@ -252,6 +255,6 @@ QObjectList *Project::formList(bool resolveFakeObjects) const
 
 void Project::formOpened(FormWindow *fw)
 {
-    if (!fw->isFakeForm())
+    if (!projectHost().isFakeForm(fw))
         emit newFormOpened(fw);
 }

@@ -1,8 +1,8 @@
 #include "project.h"
 
 #include "languageinterface.h"
-#include "metadatabase.h"
 #include "project_p.h"
+#include "uniquefd.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,14 +110,14 @@ bool freshDirectory(const QString &dir, QString *why)
 // rm -r does. Failures are ignored.
 void removeEntriesAt(int dirFd, bool images)
 {
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0)
+    orv::UniqueFd listFd(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (!listFd)
         return;
-    DIR *dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
+    DIR *dir = ::fdopendir(listFd.get());
+    if (!dir)
         return;
-    }
+    // The directory stream closes it now.
+    listFd.release();
     QList<QByteArray> files;
     bool hasImages = false;
     while (const dirent *entry = ::readdir(dir)) {
@@ -136,11 +136,10 @@ void removeEntriesAt(int dirFd, bool images)
     for (const QByteArray &name : std::as_const(files))
         ::unlinkat(dirFd, name.constData(), 0);
     if (hasImages) {
-        const int imagesFd =
-            ::openat(dirFd, "images", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (imagesFd >= 0) {
-            removeEntriesAt(imagesFd, false);
-            ::close(imagesFd);
+        const orv::UniqueFd imagesFd(
+            ::openat(dirFd, "images", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (imagesFd) {
+            removeEntriesAt(imagesFd.get(), false);
             ::unlinkat(dirFd, "images", AT_REMOVEDIR);
         }
     }
@@ -187,6 +186,13 @@ QString projectDirectory(const QString &fileName)
 
 } // namespace
 
+QString projectFileNameFor(const QString &userFileName)
+{
+    if (userFileName.endsWith(QLatin1String(".pro")))
+        return userFileName;
+    return userFileName + QLatin1String(".pro");
+}
+
 QString Project::fileName(bool singleProject) const
 {
     return singleProject ? singleProjectFileName_ : fileName_;
@@ -198,9 +204,7 @@ void Project::setFileName(const QString &fileName, bool doClear)
         return;
 
     if (!singleProjectMode()) {
-        fileName_ = fileName;
-        if (!fileName_.endsWith(QLatin1String(".pro")))
-            fileName_ += QLatin1String(".pro");
+        fileName_ = projectFileNameFor(fileName);
         projectName_ = fileName_;
     } else {
         const QString root = homeDirectory() + QLatin1String("/.xsp");
@@ -210,7 +214,7 @@ void Project::setFileName(const QString &fileName, bool doClear)
             return;
         singleProjectFileName_ = fileName;
         const int n = tempProjectCounter++;
-        LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+        LanguageInterface *iface = languagePlugin();
         const QString base = baseNameOf(fileName);
         const QString tempDir =
             root + QLatin1Char('/') + QString::number(n) + QLatin1String("tmp_") + base;
@@ -305,10 +309,12 @@ void Project::removeTempProject()
     if (fileName_.isEmpty() || !QDir(path).exists() || !isInsideNamedTempDir(path))
         return;
     const QByteArray name = QFile::encodeName(path);
-    const int dirFd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0)
-        return;
-    removeEntriesAt(dirFd, true);
-    ::close(dirFd);
+    {
+        const orv::UniqueFd dirFd(
+            ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dirFd)
+            return;
+        removeEntriesAt(dirFd.get(), true);
+    }
     ::rmdir(name.constData());
 }

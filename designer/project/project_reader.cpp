@@ -1,13 +1,10 @@
 // Project::parse(): loading a project from its project file.
 #include "project.h"
 
-#include "formfile.h"
 #include "languageinterface.h"
-#include "metadatabase.h"
-#include "pixmapcollection.h"
+#include "project_host.h"
 #include "project_p.h"
 #include "projectfiletext.h"
-#include "sourcefile.h"
 #include "statements.h"
 
 #include <QDir>
@@ -52,8 +49,7 @@ bool imagesDirectory(const QString &projectFile, QStringList *names)
 
 QStringList Project::singleValuedKeywords() const
 {
-    QStringList keys{QStringLiteral("LANGUAGE"), QStringLiteral("DBFILE"),
-                     QStringLiteral("TEMPLATE")};
+    QStringList keys = singleKeywords();
     keys += customSettingKeys_;
     return keys;
 }
@@ -61,7 +57,8 @@ QStringList Project::singleValuedKeywords() const
 QStringList Project::ownedKeywords(LanguageInterface *iface) const
 {
     QStringList keys = singleValuedKeywords();
-    keys += {QStringLiteral("FORMS"), QStringLiteral("INTERFACES"), QStringLiteral("IMAGES")};
+    keys += formKeywords;
+    keys += QStringLiteral("IMAGES");
     keys += scopedKeywords();
     if (iface) {
         QStringList sourceKeys;
@@ -142,7 +139,7 @@ void Project::parse()
     // One pass finds every keyword the project reads; only when the file
     // names another language, whose plug-ins have keywords of their own,
     // is a second one needed for those.
-    const QStringList firstKeys = ownedKeywords(MetaDataBase::languageInterface(language_));
+    const QStringList firstKeys = ownedKeywords(languagePlugin());
     const ProjectStatements firstIndex = indexFor(contents, firstKeys);
     const ProjectStatements *index = &firstIndex;
     std::optional<ProjectStatements> laterIndex;
@@ -150,9 +147,9 @@ void Project::parse()
     QString value;
     if (singleValue(*index, QStringLiteral("LANGUAGE"), &value)) {
         language_ = value;
-        isCpp_ = language_ == QLatin1String("C++");
+        isCpp_ = isCppLanguage(language_);
     }
-    LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    LanguageInterface *iface = languagePlugin();
     // The file lists the language's plug-in has no keyword for are no
     // source files: they stay settings, whatever language comes later.
     listsNotRead_.clear();
@@ -183,12 +180,12 @@ void Project::parse()
 
     // Forms: "__APPOBJ" names are the fake forms of application objects,
     // which those objects create themselves. Each form registers itself.
-    for (const char *key : {"FORMS", "INTERFACES"}) {
+    for (const QString &key : formKeywords) {
         QStringList forms;
-        index->values(QLatin1String(key), QString(), &forms);
+        index->values(key, QString(), &forms);
         for (const QString &form : qAsConst(forms))
             if (!form.startsWith(QLatin1String("__APPOBJ")))
-                new FormFile(form, false, this, nullptr);
+                projectHost().newFormFile(form, false, this, nullptr);
     }
 
     if (singleValue(*index, QStringLiteral("TEMPLATE"), &value))
@@ -208,7 +205,7 @@ void Project::parse()
             index->values(key, QString(), &sources, &assigned);
             sourceFileKeys_.reserve(sourceFileKeys_.size() + sources.size());
             for (const QString &source : qAsConst(sources))
-                sourceFileKeys_.insert(new SourceFile(source, false, this), key);
+                sourceFileKeys_.insert(projectHost().newSourceFile(source, false, this), key);
         }
     }
 
@@ -226,7 +223,7 @@ void Project::parse()
         modified_ = true;
     for (const QString &image : qAsConst(images)) {
         imageNames_.insert(makeAbsolute(image), image);
-        pixmapCollection_->load(image);
+        projectHost().load(pixmapCollection_, image);
     }
 }
 

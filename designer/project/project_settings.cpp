@@ -3,7 +3,6 @@
 // whose keys come from the language's settings plug-in.
 #include "project.h"
 
-#include "metadatabase.h"
 #include "pluginmanager.h"
 #include "project_p.h"
 #include "projectsettingsinterface.h"
@@ -11,16 +10,13 @@
 
 const QStringList &platformScopes()
 {
-    static const QStringList scopes{allScope, QStringLiteral("win32"), QStringLiteral("unix"),
-                                    QStringLiteral("mac")};
+    static const QStringList scopes = [] {
+        QStringList all{allScope};
+        for (QLatin1String scope : namedScopes)
+            all.append(scope);
+        return all;
+    }();
     return scopes;
-}
-
-QString statementKey(const QString &scope, const QString &setting)
-{
-    if (scope == allScope)
-        return setting;
-    return scope + QLatin1Char(':') + setting;
 }
 
 const QList<ScopedSetting> &scopedSettings()
@@ -36,20 +32,55 @@ const QList<ScopedSetting> &scopedSettings()
     return settings;
 }
 
-const ScopedSetting *findScopedSetting(const QString &keyword)
+const QList<SingleSetting> &singleSettings()
 {
-    for (const ScopedSetting &s : scopedSettings())
+    static const QList<SingleSetting> settings = {
+        {QStringLiteral("TEMPLATE"), &Project::setTemplate},
+        {QStringLiteral("LANGUAGE"), &Project::setLanguage},
+        {QStringLiteral("DBFILE"), &Project::setDatabaseDescription},
+    };
+    return settings;
+}
+
+namespace {
+
+template <class Setting> const Setting *findIn(const QList<Setting> &table, const QString &keyword)
+{
+    for (const Setting &s : table)
         if (s.keyword == keyword)
             return &s;
     return nullptr;
 }
 
-QStringList scopedKeywords()
+template <class Setting> QStringList keywordsOf(const QList<Setting> &table)
 {
     QStringList keywords;
-    for (const ScopedSetting &s : scopedSettings())
+    keywords.reserve(table.size());
+    for (const Setting &s : table)
         keywords.append(s.keyword);
     return keywords;
+}
+
+} // namespace
+
+const ScopedSetting *findScopedSetting(const QString &keyword)
+{
+    return findIn(scopedSettings(), keyword);
+}
+
+QStringList scopedKeywords()
+{
+    return keywordsOf(scopedSettings());
+}
+
+const SingleSetting *findSingleSetting(const QString &keyword)
+{
+    return findIn(singleSettings(), keyword);
+}
+
+QStringList singleKeywords()
+{
+    return keywordsOf(singleSettings());
 }
 
 QStringList memberListKeywords()
@@ -143,8 +174,7 @@ void Project::writePlatformSettings(QString &text, const QString &setting,
 {
     // With a language plug-in, the writer lists the project's source files
     // under the plug-in's own keywords instead of the unscoped value.
-    const bool skipAll =
-        memberListKeywords().contains(setting) && MetaDataBase::languageInterface(language_);
+    const bool skipAll = memberListKeywords().contains(setting) && languagePlugin();
     for (const QString &scope : platformScopes()) {
         if (skipAll && scope == allScope)
             continue;

@@ -5,14 +5,12 @@
 #include "project.h"
 
 #include "connectionschange_p.h"
-#include "formfile.h"
 #include "languageinterface.h"
-#include "metadatabase.h"
 #include "pixmapcollection.h"
+#include "project_host.h"
 #include "project_p.h"
 #include "projectfiletext.h"
 #include "replacefile.h"
-#include "sourcefile.h"
 #include "statements.h"
 
 #include <QFileInfo>
@@ -137,7 +135,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
                 QStringList names;
                 for (SourceFile *sf : qAsConst(sourceFiles_))
                     if (sourceFileKeys_.value(sf) == setting.keyword)
-                        names.append(makeRelative(sf->fileName()));
+                        names.append(makeRelative(projectHost().fileName(sf)));
                 for (const QString &spelled : spell(names, &unspellable))
                     value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
             }
@@ -167,7 +165,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
         for (const QString &key : qAsConst(sourceKeys))
             byKey[key];
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
-            const QString name = sf->fileName();
+            const QString name = projectHost().fileName(sf);
             // A file stays under the keyword it was read from, whatever its
             // extension; only new ones are placed by it.
             QString key = sourceFileKeys_.value(sf);
@@ -189,19 +187,12 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
 
     QStringList forms;
     for (FormFile *ff : qAsConst(formFiles_))
-        forms.append(ff->fileName());
-    FileSlot formSlot{{QStringLiteral("FORMS"), QStringLiteral("INTERFACES")},
-                      QString(),
-                      false,
-                      true,
-                      forms,
-                      QString(),
-                      200,
-                      QString(),
-                      QString()};
+        forms.append(projectHost().fileName(ff));
+    FileSlot formSlot{formKeywords, QString(), false,     true,     forms,
+                      QString(),    200,       QString(), QString()};
     if (!forms.isEmpty())
-        formSlot.fresh =
-            listStatement(QStringLiteral("FORMS\t= "), spell(forms, &formSlot.unspellable));
+        formSlot.fresh = listStatement(formKeywords.first() + QLatin1String("\t= "),
+                                       spell(forms, &formSlot.unspellable));
     add(formSlot);
 
     QStringList images;
@@ -637,7 +628,7 @@ QString FileEdit::result() const
 
 bool Project::projectFileText(const QString *old, QString *text, EditRefusal *refusal)
 {
-    LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    LanguageInterface *iface = languagePlugin();
     const QList<FileSlot> fileKeys = fileSlots(iface);
     if (!old) {
         // A new file: the whole block, the build directories after the settings.
@@ -691,20 +682,21 @@ void Project::save(bool onlyProjectFile)
         if (!prepareConnections(&connections))
             return;
         // The first member that fails stops the save.
+        ProjectHost &host = projectHost();
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
-            if (!anyFileModified && sf->isModified())
+            if (!anyFileModified && host.isModified(sf))
                 anyFileModified = true;
-            if (!sf->save(false)) {
-                saveFailed(FileRecord::Step::SaveMemberFile, sf->fileName(),
+            if (!host.save(sf, false)) {
+                saveFailed(FileRecord::Step::SaveMemberFile, host.fileName(sf),
                            QStringLiteral("the source file could not be written"));
                 return;
             }
         }
         for (FormFile *ff : qAsConst(formFiles_)) {
-            if (!anyFileModified && ff->isModified(3))
+            if (!anyFileModified && host.isModified(ff, 3))
                 anyFileModified = true;
-            if (!ff->save(true, false)) {
-                saveFailed(FileRecord::Step::SaveMemberFile, ff->fileName(),
+            if (!host.save(ff, true, false)) {
+                saveFailed(FileRecord::Step::SaveMemberFile, host.fileName(ff),
                            QStringLiteral("the form could not be written"));
                 return;
             }
@@ -717,7 +709,7 @@ void Project::save(bool onlyProjectFile)
         return;
     }
 
-    LanguageInterface *iface = MetaDataBase::languageInterface(language_);
+    LanguageInterface *iface = languagePlugin();
     // Hands the saved temporary project back to the user's file.
     const auto handOver = [this, iface](bool modifiedFlag) {
         if (iface && iface->supportsFeature(LanguageInterface::SingleProjectFeature))

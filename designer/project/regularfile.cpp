@@ -1,5 +1,7 @@
 #include "regularfile.h"
 
+#include "uniquefd.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -47,8 +49,8 @@ RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QStr
 {
     const QByteArray name = QFile::encodeName(fileName);
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const orv::UniqueFd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
         const int code = errno;
         if (code == ENOENT)
             return RegularFileRead::Missing;
@@ -56,19 +58,16 @@ RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QStr
         return RegularFileRead::Refused;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd.get(), &st) != 0) {
         *error = systemError(errno);
-        ::close(fd);
         return RegularFileRead::Refused;
     }
     if (!S_ISREG(st.st_mode)) {
         *error = kindOf(st.st_mode) + QStringLiteral(", not a regular file");
-        ::close(fd);
         return RegularFileRead::Refused;
     }
     if (st.st_size > maxBytes) {
         *error = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-        ::close(fd);
         return RegularFileRead::Refused;
     }
 
@@ -76,12 +75,11 @@ RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QStr
     data.reserve(qsizetype(st.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             *error = systemError(errno);
-            ::close(fd);
             return RegularFileRead::Refused;
         }
         if (n == 0)
@@ -89,12 +87,10 @@ RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QStr
         // A file that grows while it is read is bounded all the same.
         if (data.size() + n > maxBytes) {
             *error = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-            ::close(fd);
             return RegularFileRead::Refused;
         }
         data.append(buffer, n);
     }
-    ::close(fd);
     *bytes = data;
     if (identity) {
         identity->device = st.st_dev;

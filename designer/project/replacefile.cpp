@@ -34,11 +34,10 @@ mode_t newFileMode()
 // system that cannot sync directories has nothing to lose by it.
 void syncDirectory(const QString &dir)
 {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const orv::UniqueFd fd(
+        ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        ::fsync(fd.get());
 }
 
 // Renames from over to only when to is free. Without renameat2 support in
@@ -119,8 +118,8 @@ bool FileReplacement::open()
     temporary_ =
         info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX");
     QByteArray pattern = QFile::encodeName(temporary_);
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
+    fd_.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd_) {
         temporary_.clear();
         return failErrno();
     }
@@ -130,10 +129,10 @@ bool FileReplacement::open()
 
 bool FileReplacement::write(const char *data, qsizetype size)
 {
-    if (fd_ < 0)
+    if (!fd_)
         return fail(QStringLiteral("the file is not open"));
     while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size_t(size));
+        const ssize_t n = ::write(fd_.get(), data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -147,33 +146,32 @@ bool FileReplacement::write(const char *data, qsizetype size)
 bool FileReplacement::keepOwnerAndMode()
 {
     if (!targetExists_)
-        return ::fchmod(fd_, newFileMode()) == 0;
+        return ::fchmod(fd_.get(), newFileMode()) == 0;
     unsigned mode = oldMode_;
     struct stat st;
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(fd_.get(), &st) != 0)
         return false;
     if (st.st_uid != oldOwner_ || st.st_gid != oldGroup_) {
         // Only root may give a file away; anyone else keeps what the system
         // lets them, and a set-id bit is not handed to the wrong owner.
-        if (::fchown(fd_, oldOwner_, oldGroup_) != 0) {
-            if (::fchown(fd_, uid_t(-1), oldGroup_) != 0)
+        if (::fchown(fd_.get(), oldOwner_, oldGroup_) != 0) {
+            if (::fchown(fd_.get(), uid_t(-1), oldGroup_) != 0)
                 mode &= ~unsigned(S_ISGID);
             mode &= ~unsigned(S_ISUID);
         }
     }
-    return ::fchmod(fd_, mode) == 0;
+    return ::fchmod(fd_.get(), mode) == 0;
 }
 
 bool FileReplacement::finish()
 {
-    if (fd_ < 0)
+    if (!fd_)
         return fail(QStringLiteral("the file is not open"));
-    if (!keepOwnerAndMode() || ::fsync(fd_) != 0)
+    if (!keepOwnerAndMode() || ::fsync(fd_.get()) != 0)
         return failErrno();
-    const int fd = fd_;
-    fd_ = -1;
-    // Some file systems report a failed write-back only on close.
-    if (::close(fd) != 0)
+    // Some file systems report a failed write-back only on close, so this
+    // one close is made by hand and checked.
+    if (::close(fd_.release()) != 0)
         return failErrno();
     if (finishedHook)
         finishedHook(target_);
@@ -182,7 +180,7 @@ bool FileReplacement::finish()
 
 bool FileReplacement::commit()
 {
-    if (temporary_.isEmpty() || fd_ >= 0)
+    if (temporary_.isEmpty() || fd_)
         return fail(QStringLiteral("the file is not finished"));
     const QByteArray from = QFile::encodeName(temporary_);
     const QByteArray to = QFile::encodeName(target_);
@@ -197,10 +195,7 @@ bool FileReplacement::commit()
 
 void FileReplacement::cancel()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     if (!temporary_.isEmpty()) {
         ::unlink(QFile::encodeName(temporary_).constData());
         temporary_.clear();

@@ -12,6 +12,8 @@
 #ifndef FORMPROJECT_REPLACEFILE_H
 #define FORMPROJECT_REPLACEFILE_H
 
+#include "uniquefd.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -68,7 +70,7 @@ private:
     Mode mode_;
     QString target_;
     QString temporary_;
-    int fd_ = -1;
+    orv::UniqueFd fd_;
     bool targetExists_ = false;
     uid_t oldOwner_ = 0;
     gid_t oldGroup_ = 0;

@@ -5,6 +5,8 @@
 // each character of it a bounded number of times, whatever it holds.
 #include "statements.h"
 
+#include "project_p.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -21,12 +23,6 @@ bool isBlank(QChar c)
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
-}
-
-bool isPlatformScope(QStringView word)
-{
-    return word == QLatin1String("win32") || word == QLatin1String("unix") ||
-           word == QLatin1String("mac");
 }
 
 // One line of the text, without its line end.
@@ -454,8 +450,7 @@ LineFacts scanLine(QStringView s, qsizetype depth)
                 i = pastCall(s, after);
                 continue;
             }
-            if (!lastWord.isEmpty() && !isPlatformScope(lastWord) &&
-                lastWord != QLatin1String("else"))
+            if (!lastWord.isEmpty() && !isNamedScope(lastWord) && lastWord != QLatin1String("else"))
                 conditionWord = true;
             lastWord = word;
             i += word.size();
@@ -484,7 +479,7 @@ LineFacts scanLine(QStringView s, qsizetype depth)
         case '{':
             ++depth;
             facts.depthChanged = true;
-            if (conditionWord || (!lastWord.isEmpty() && !isPlatformScope(lastWord) &&
+            if (conditionWord || (!lastWord.isEmpty() && !isNamedScope(lastWord) &&
                                   lastWord != QLatin1String("else")))
                 facts.condition = true;
             lastWord = QStringView();
@@ -498,7 +493,7 @@ LineFacts scanLine(QStringView s, qsizetype depth)
             break;
         case ':':
         case '|':
-            if (!lastWord.isEmpty() && !isPlatformScope(lastWord))
+            if (!lastWord.isEmpty() && !isNamedScope(lastWord))
                 conditionWord = true;
             lastWord = QStringView();
             break;
@@ -573,7 +568,7 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
             qsizetype k = skipBlanks(s, i + first.size());
             QStringView scope;
             QStringView variable = first;
-            if (k < s.size() && s.at(k) == QLatin1Char(':') && isPlatformScope(first)) {
+            if (k < s.size() && s.at(k) == QLatin1Char(':') && isNamedScope(first)) {
                 scope = first;
                 const qsizetype v = skipBlanks(s, k + 1);
                 variable = nameAt(s, v);
@@ -1039,23 +1034,12 @@ bool holdsAsWritten(const QString &value)
     return scan.balanced && scan.closedAt < 0;
 }
 
-namespace {
-
-void splitKey(const QString &key, QString *scope, QString *variable)
-{
-    const qsizetype colon = key.indexOf(QLatin1Char(':'));
-    *scope = colon < 0 ? QString() : key.left(colon);
-    *variable = colon < 0 ? key : key.mid(colon + 1);
-}
-
-} // namespace
-
 QStringList parse_multiline_part(const QString &contents, const QString &key, int *start)
 {
     if (start)
         *start = -1;
     QString scope, variable;
-    splitKey(key, &scope, &variable);
+    splitStatementKey(key, &scope, &variable);
     if (variable.isEmpty())
         return QStringList();
     const ProjectStatements index(contents, {variable});
@@ -1075,7 +1059,7 @@ QList<QStringList> parse_multiline_parts(const QString &contents, const QStringL
     QStringList variables;
     for (const QString &key : keys) {
         QString scope, variable;
-        splitKey(key, &scope, &variable);
+        splitStatementKey(key, &scope, &variable);
         variables.append(variable);
     }
     const ProjectStatements index(contents, variables);
@@ -1083,7 +1067,7 @@ QList<QStringList> parse_multiline_parts(const QString &contents, const QStringL
     values.reserve(keys.size());
     for (qsizetype k = 0; k < keys.size(); ++k) {
         QString scope, variable;
-        splitKey(keys.at(k), &scope, &variable);
+        splitStatementKey(keys.at(k), &scope, &variable);
         QStringList list;
         index.values(variable, scope, &list);
         values.append(list);

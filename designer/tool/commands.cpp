@@ -10,11 +10,13 @@
 #include "projectcheck.h"
 #include "projectreport.h"
 #include "projectview.h"
+#include "regularfile.h"
 #include "sourcefile.h"
 #include "statements.h"
 #include "toolhost.h"
 #include "visibletext.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -291,8 +293,19 @@ int addImages(ToolHost &host, Project *p, const Invocation &inv)
             printError(name + QStringLiteral(": the project has this image already"));
             return ExitFailure;
         }
-        // The collection keeps a name it cannot read; a new one must be an image.
-        QImageReader reader(p->makeAbsolute(name));
+        // The collection keeps a name it cannot read; a new one must be an
+        // image, in a regular file (a FIFO would block the read).
+        QByteArray bytes;
+        QString why;
+        if (readRegularFile(p->makeAbsolute(name), &bytes, &why) != RegularFileRead::Read) {
+            printError(name + QStringLiteral(": cannot read the image: ") +
+                       (why.isEmpty() ? QStringLiteral("no such file") : why));
+            return ExitFailure;
+        }
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        // Formats without a signature are known by the name's suffix.
+        reader.setFormat(QFileInfo(name).suffix().toLower().toLatin1());
         if (!reader.canRead()) {
             printError(name + QStringLiteral(": cannot read the image: ") + reader.errorString());
             return ExitFailure;
@@ -324,9 +337,7 @@ int removeImages(ToolHost &host, Project *p, const Invocation &inv)
 // The settings that plain `set` changes, apart from the custom keys.
 QStringList settableSettings()
 {
-    return settableScopedSettings() + QStringList{QStringLiteral("TEMPLATE"),
-                                                  QStringLiteral("LANGUAGE"),
-                                                  QStringLiteral("DBFILE")};
+    return settableScopedSettings() + singleKeywords();
 }
 
 // Keys that users often mean to set but that the model neither reads nor
@@ -358,8 +369,6 @@ int unknownSetting(const Project &p, const QString &setting, const QStringList &
     return ExitUsage;
 }
 
-// The value with the given names added at its end or taken out; null, with
-// the reason on standard error, when a name to take out is not there.
 // The names spelled for the file and joined into one value.
 QString spelledValue(const QStringList &names)
 {
@@ -374,12 +383,12 @@ QString spelledValue(const QStringList &names)
     return words.join(QLatin1Char(' '));
 }
 
-// The value with the given names added at its end or taken out; null, with
+// *value with the given names added at its end or taken out; false, with
 // the reason on standard error, when a name to take out is not there. Names
 // compare as the build tool reads them, quotes removed.
-QString editedValue(const QString &key, const QString &value, const QStringList &given, bool adding)
+bool editValue(const QString &key, QString *value, const QStringList &given, bool adding)
 {
-    QStringList names = settingNames(value);
+    QStringList names = settingNames(*value);
     QSet<QString> present(names.cbegin(), names.cend());
     if (adding) {
         for (const QString &n : given)
@@ -387,22 +396,25 @@ QString editedValue(const QString &key, const QString &value, const QStringList 
                 present.insert(n);
                 names.append(n);
             }
-        return spelledValue(names);
+        *value = spelledValue(names);
+        return true;
     }
     const QSet<QString> removed(given.cbegin(), given.cend());
     for (const QString &n : given)
         if (!present.contains(n)) {
             printError(QStringLiteral("set: ") + key + QStringLiteral(": '") + n +
                        QStringLiteral("' is not in the value the project file gives (") +
-                       (value.isEmpty() ? QStringLiteral("none") : value) +
+                       (value->isEmpty() ? QStringLiteral("none") : *value) +
                        QStringLiteral("), so it cannot be removed; a value that qmake's "
                                       "defaults or a hand-written statement give stays"));
-            return QString();
+            return false;
         }
     names.erase(std::remove_if(names.begin(), names.end(),
                                [&](const QString &n) { return removed.contains(n); }),
                 names.end());
-    return spelledValue(names);
+    // Empty when the last name went: the scope then loses its value.
+    *value = spelledValue(names);
+    return true;
 }
 
 int setSetting(ToolHost &host, Project *p, const Invocation &inv)
@@ -410,31 +422,27 @@ int setSetting(ToolHost &host, Project *p, const Invocation &inv)
     const QString setting = inv.arguments.at(0);
     const QString scope = scopeOf(inv);
     const ScopedSetting *scoped = findScopedSetting(setting);
+    const SingleSetting *single = findSingleSetting(setting);
     const bool adding = inv.flag(QStringLiteral("--add"));
     QString value = inv.arguments.value(1);
     if (adding || inv.flag(QStringLiteral("--remove"))) {
         // The command line's check let only settable scoped settings through.
-        value = editedValue(statementKey(scope, setting),
-                            ProjectView(*p).settings(setting).value(scope),
-                            distinct(inv.arguments.mid(1)), adding);
-        if (value.isNull())
+        value = ProjectView(*p).settings(setting).value(scope);
+        if (!editValue(statementKey(scope, setting), &value, distinct(inv.arguments.mid(1)),
+                       adding))
             return ExitFailure;
     }
     if (scoped && scoped->set)
         (p->*scoped->set)(scope, value);
-    else if (setting == QLatin1String("TEMPLATE"))
-        p->setTemplate(value);
-    else if (setting == QLatin1String("LANGUAGE"))
-        p->setLanguage(value);
-    else if (setting == QLatin1String("DBFILE")) {
+    else if (single) {
         // Refused before the save: a save without connections would remove
         // the file the new name leads to, which may be another project's.
-        if (p->databaseConnections().isEmpty()) {
+        if (setting == QLatin1String("DBFILE") && p->databaseConnections().isEmpty()) {
             printError(QStringLiteral("set: DBFILE: the project has no database connections; "
                                       "add a connection first"));
             return ExitFailure;
         }
-        p->setDatabaseDescription(value);
+        (p->*single->set)(value);
     } else if (ProjectView(*p).customSettingKeys().contains(setting))
         p->setCustomSetting(setting, value);
     else
@@ -512,8 +520,12 @@ bool prepareCatalogOpen(DatabaseConnection *c, QString *why)
     const QString seconds = QString::number(connectTimeoutSeconds);
     if (c->driver == QLatin1String("QSQLITE")) {
         if (c->databaseName != QLatin1String(":memory:")) {
+            if (c->databaseName.isEmpty()) {
+                *why = QStringLiteral("the connection names no database file");
+                return false;
+            }
             const QFileInfo file(c->databaseName);
-            if (c->databaseName.isEmpty() || !file.isFile()) {
+            if (!file.isFile()) {
                 *why = file.absoluteFilePath() + QStringLiteral(": no such database file");
                 return false;
             }
@@ -599,7 +611,9 @@ int readCatalog(ToolHost &host, Project *p, const Invocation &inv)
     // A command that fails changes no file: a catalog that could not be
     // read keeps the one stored, and so do the others read with it. A dry
     // run shows what was read and keeps the cached catalog as it was.
-    if (!allRead)
+    // A catalog its reader never got fails the command before anything is
+    // saved.
+    if (!allRead || !outputWritten())
         return ExitFailure;
     if (host.isDryRun())
         return ExitSuccess;
@@ -875,7 +889,7 @@ const QList<CommandSpec> &commandTable()
          QStringLiteral("replace a setting's value, or add or remove names in it"),
          QStringLiteral("Replace the value of SETTING with VALUE. SETTING is one of\n"
                         "%1 (each per scope),\n"
-                        "TEMPLATE, LANGUAGE, DBFILE, or a custom setting key of the language's\n"
+                        "%2, or a custom setting key of the language's\n"
                         "settings plug-in (see --custom-keys). An empty VALUE removes a\n"
                         "scoped setting from its scope. With --add or --remove, SETTING is a list\n"
                         "setting followed by one or more names, which are added at the end of its\n"
@@ -885,7 +899,8 @@ const QList<CommandSpec> &commandTable()
                         "connection: a project saved without any removes the connections file\n"
                         "DBFILE names and the DBFILE line. Only a database connections file is\n"
                         "ever replaced or removed; any other file there fails the save.")
-             .arg(spokenList(settableScopedSettings(), QStringLiteral("and"))),
+             .arg(spokenList(settableScopedSettings(), QStringLiteral("and")),
+                  singleKeywords().join(QLatin1String(", "))),
          2,
          -1,
          {{QStringLiteral("--scope"), QStringLiteral("SCOPE"),

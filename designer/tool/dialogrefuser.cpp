@@ -32,9 +32,7 @@ bool DialogRefuser::eventFilter(QObject *watched, QEvent *event)
 
 void DialogRefuser::refuse(QDialog *dialog)
 {
-    QString message = dialogMessage(dialog);
-    if (!aliasFrom.isEmpty())
-        message.replace(aliasFrom, aliasTo);
+    const QString message = dialogMessage(dialog);
     said.append(message);
     if (quiet == 0 || !qobject_cast<QMessageBox *>(dialog))
         printError(message);

@@ -41,14 +41,6 @@ public:
     int refusedCount() const { return int(said.size()); }
     QStringList messages() const { return said; }
 
-    // While from is not empty, what a dialog says names to wherever it names
-    // from: a dry run's scratch copy is reported as the file it stands for.
-    void setAlias(const QString &from, const QString &to)
-    {
-        aliasFrom = from;
-        aliasTo = to;
-    }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -56,8 +48,6 @@ private:
     void refuse(QDialog *dialog);
     QStringList said;
     int quiet = 0;
-    QString aliasFrom;
-    QString aliasTo;
 };
 
 // "caption: text" of a message box, or the title of another dialog.

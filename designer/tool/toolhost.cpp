@@ -14,7 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
 
 ToolHost::ToolHost(const QString &lang, const QStringList &customKeys)
     : language(lang), settings(customKeys), mainWindow(std::make_unique<MainWindow>(false))
@@ -58,15 +63,6 @@ Project *ToolHost::construct(const QString &file)
     return project.get();
 }
 
-QString ToolHost::projectFileName(const QString &file)
-{
-    // A project with no file name loads nothing; the model then names the
-    // file as it would on loading.
-    Project probe(QString(), QString(), &plugins, false, language);
-    probe.setFileName(file, false);
-    return probe.fileName();
-}
-
 namespace {
 
 // The file a project's name resolves to, so that runs through a symbolic
@@ -89,7 +85,9 @@ bool ToolHost::lock(const QString &file)
     // A dry run changes nothing, so it keeps no one else waiting.
     if (isDryRun())
         return true;
-    const QString name = projectFileName(file);
+    // The tool's main window keeps the project in place, never in a
+    // temporary copy.
+    const QString name = projectFileNameFor(file);
     projectLock = std::make_unique<ProjectLock>(resolvedName(name) + QStringLiteral(".lock"));
     switch (projectLock->lock(lockWaitMs)) {
     case ProjectLock::Result::Locked:
@@ -199,58 +197,53 @@ bool ToolHost::saveConnections()
     return lastSaveSucceeded();
 }
 
+namespace {
+
+// Why the save could not replace the file, asked without writing: the
+// replacement is made in the file's directory and renamed over the file.
+QString whyUnwritable(const QString &file, bool existed)
+{
+    const QFileInfo info(file);
+    const QString target = existed ? info.canonicalFilePath() : info.absoluteFilePath();
+    for (const auto &[name, mode] : {std::pair{QFileInfo(target).absolutePath(), W_OK | X_OK},
+                                     std::pair{existed ? target : QString(), W_OK}}) {
+        if (!name.isEmpty() &&
+            ::faccessat(AT_FDCWD, QFile::encodeName(name).constData(), mode, AT_EACCESS) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return QString();
+}
+
+} // namespace
+
 bool ToolHost::previewSave()
 {
-    const QString real = project->fileName();
+    const QString file = project->fileName();
     QString before;
     QString why;
-    const bool existed = readProjectFileText(real, &before, &why);
+    const bool existed = readProjectFileText(file, &before, &why);
     if (!existed && !why.isEmpty()) {
-        printError(real + QStringLiteral(": cannot read the project file: ") + why);
+        printError(file + QStringLiteral(": cannot read the project file: ") + why);
         return false;
     }
-    // Beside the file, so that the project's relative names mean the same.
-    QTemporaryFile scratch(QFileInfo(real).absolutePath() +
-                           QStringLiteral("/.formproject-dry-run-XXXXXX.pro"));
-    if (!scratch.open()) {
-        printError(real + QStringLiteral(": cannot preview the change: ") + scratch.errorString());
-        return false;
-    }
-    QFile original(real);
-    if (existed && (!original.open(QIODevice::ReadOnly) || scratch.write(original.readAll()) < 0 ||
-                    !scratch.flush())) {
-        printError(real + QStringLiteral(": cannot preview the change: ") + scratch.errorString());
-        return false;
-    }
-    scratch.close();
-    // A new project's writer sees no old file, as it would at the real save.
-    if (!existed)
-        QFile::remove(scratch.fileName());
-
+    QString after;
     const int refusedBefore = refuser.refusedCount();
-    refuser.setAlias(scratch.fileName(), real);
-    project->setFileName(scratch.fileName(), false);
-    project->setModified(true);
     {
         // Reported from the record, as the real save is.
         const DialogRefuser::Quiet quiet(refuser);
-        project->save(true);
+        if (!project->previewConnections() ||
+            !project->previewProjectFile(existed ? &before : nullptr, &after)) {
+            printError(project->lastSave().message());
+            return false;
+        }
     }
-    refuser.setAlias(QString(), QString());
-    FileRecord record = project->lastSave();
-    if (record.failed()) {
-        if (record.file == scratch.fileName())
-            record.file = real;
-        record.reason.replace(scratch.fileName(), real);
-        printError(record.message());
-    }
-    const bool written = !record.failed() && refuser.refusedCount() == refusedBefore &&
-                         !ProjectView(*project).isModified();
-    QString after;
-    readProjectFileText(scratch.fileName(), &after);
-    project->setFileName(real, false);
-    if (!written)
+    if (refuser.refusedCount() != refusedBefore)
         return false;
-    printOut(unifiedDiff(before, after, existed ? real : QStringLiteral("/dev/null"), real));
+    why = whyUnwritable(file, existed);
+    if (!why.isEmpty()) {
+        printError(FileRecord{FileRecord::Step::WriteProjectFile, file, 0, why}.message());
+        return false;
+    }
+    printOut(unifiedDiff(before, after, existed ? file : QStringLiteral("/dev/null"), file));
     return true;
 }

@@ -63,16 +63,14 @@ private:
     // a bounded time. False, with the owner on standard error, when another
     // run keeps it, or when something that is no lock file holds its name.
     bool lock(const QString &file);
-    // The project file name the model makes of file.
-    QString projectFileName(const QString &file);
     // Prints the failure the model recorded for its last save; false when
     // there is one.
     bool lastSaveSucceeded() const;
     // Reports the files of the loaded project that are there but were not
     // read; false when there is one.
     bool everyFileRead(Project &p) const;
-    // save() of a dry run: the model writes the project file to a scratch
-    // copy beside it, and the copy is compared with the file.
+    // save() of a dry run: the model makes the text it would write, and the
+    // file is compared with it; nothing is written, not even beside it.
     bool previewSave();
 
     QString language;

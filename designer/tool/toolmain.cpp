@@ -57,7 +57,7 @@ int formproject_run(int argc, char **argv)
     leaveTeardownToExit();
     int status = runCommand(invocation);
     // A result that never reached its reader is no success.
-    if (!outputWritten() && status == ExitSuccess)
+    if (status == ExitSuccess && !outputWritten())
         status = ExitFailure;
     if (teardownLeftToExit())
         endProcess(status);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -187,9 +188,14 @@ TEST_F(FifoDir, RefusesWhatIsNotATrustedFifo)
     ASSERT_GE(writers[0], 0);
     ASSERT_GE(writers[1], 0);
 
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
     for (const std::string &path : {plain, writable, groupWritable, linkToPlain, subdirectory}) {
         EXPECT_EQ(orv_sak::open_trusted_fifo(path.c_str(), O_RDONLY | O_NONBLOCK, me_), -1) << path;
         EXPECT_EQ(orv_sak::wait_for_sak(path.c_str(), me_, [] { return true; }), 6) << path;
+        EXPECT_EQ(openDescriptors(), before) << path << ": a refusal left a descriptor open";
     }
     for (int fd : writers)
         close(fd);

@@ -54,6 +54,8 @@ TEST_P(SetFileNameRules, AppendsProAndDerivesTheProjectName)
     QSignalSpy spy(&project, &Project::projectModified);
     project.setFileName(c.name, false);
     EXPECT_EQ(project.fileName(false), c.expectFileName);
+    EXPECT_EQ(projectFileNameFor(c.name), c.expectFileName)
+        << "the file a caller locks is the file the project works on";
     EXPECT_EQ(project.projectName(), c.expectProjectName);
     EXPECT_TRUE(project.fileName(true).isNull()) << "no user file outside single-project mode";
     EXPECT_FALSE(A::modified(project));

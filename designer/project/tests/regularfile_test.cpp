@@ -15,6 +15,9 @@
 #include <QFile>
 
 #include <cstdarg>
+#include <filesystem>
+#include <iterator>
+#include <ostream>
 #include <string>
 
 #include <dlfcn.h>
@@ -146,5 +149,60 @@ TEST(RegularFileBound, HoldsOnTheBytesRead)
     EXPECT_TRUE(bytes.startsWith("Name:")) << bytes.left(64).toStdString();
     EXPECT_GT(bytes.size(), 16);
 }
+
+std::ptrdiff_t openDescriptors()
+{
+    namespace fs = std::filesystem;
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+struct DescriptorCase
+{
+    const char *label;
+    const char *kind; // "file", "fifo", "directory" or "nothing"
+    qint64 maxBytes;
+    RegularFileRead expect;
+};
+
+void PrintTo(const DescriptorCase &c, std::ostream *os)
+{
+    *os << c.label << ": " << c.kind;
+}
+
+class RegularFileDescriptor : public RegularFileTest,
+                              public ::testing::WithParamInterface<DescriptorCase>
+{
+};
+
+// Each way out of the read, early refusals included, gives its descriptor back.
+TEST_P(RegularFileDescriptor, IsClosedOnEveryOutcome)
+{
+    const DescriptorCase &c = GetParam();
+    const QString name = QStringLiteral("f");
+    const QByteArray kind(c.kind);
+    if (kind == "file") {
+        writeFile(name, "SOURCES += main.cpp\n");
+    } else if (kind == "fifo") {
+        makeFifo(name);
+    } else if (kind == "directory") {
+        ASSERT_EQ(::mkdir(QFile::encodeName(path(name)).constData(), 0700), 0);
+    }
+
+    const auto before = openDescriptors();
+    QByteArray bytes;
+    QString error;
+    EXPECT_EQ(readRegularFile(path(name), &bytes, &error, c.maxBytes), c.expect) << str(error);
+    EXPECT_EQ(openDescriptors(), before) << "a descriptor was left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RegularFileDescriptor,
+    ::testing::Values(
+        DescriptorCase{"Read", "file", defaultMaxBytes(), RegularFileRead::Read},
+        DescriptorCase{"Missing", "nothing", defaultMaxBytes(), RegularFileRead::Missing},
+        DescriptorCase{"Fifo", "fifo", defaultMaxBytes(), RegularFileRead::Refused},
+        DescriptorCase{"Directory", "directory", defaultMaxBytes(), RegularFileRead::Refused},
+        DescriptorCase{"TooLarge", "file", 4, RegularFileRead::Refused}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -3,6 +3,8 @@
 // from the environment and is never written anywhere.
 #include "toolfixture.h"
 
+#include <QProcess>
+
 #include "stdstrings.h"
 
 #include <QDir>
@@ -271,6 +273,45 @@ TEST_F(ConnectionTest, CatalogOfAMissingSqliteFileKeepsTheStoredCatalog)
     EXPECT_TRUE(r.out.isEmpty()) << r.describe();
     EXPECT_FALSE(exists(QStringLiteral("shop.sqlite"))) << "an empty database was created";
     EXPECT_EQ(readFile(QStringLiteral("p.db")), stored);
+
+    // A connection added without --database names no path to try.
+    ASSERT_EQ(
+        runTool({QStringLiteral("add-connection"), QStringLiteral("p.pro"), QStringLiteral("bare"),
+                 QStringLiteral("--driver"), QStringLiteral("QSQLITE")})
+            .exitCode,
+        0);
+    const QByteArray withBare = readFile(QStringLiteral("p.db"));
+    ASSERT_NO_FATAL_FAILURE(expectFailure(
+        runTool({QStringLiteral("catalog"), QStringLiteral("p.pro"), QStringLiteral("bare")}),
+        QStringLiteral("bare: cannot read the catalog: the connection names no database file")));
+    EXPECT_EQ(readFile(QStringLiteral("p.db")), withBare);
+}
+
+// A catalog that never reached its reader fails the command, and a command
+// that fails keeps the stored catalog.
+TEST_F(ConnectionTest, CatalogWhoseOutputCannotBeWrittenSavesNothing)
+{
+    writeFile(QStringLiteral("p.pro"), projectText);
+    createSqlite(QStringLiteral("shop.sqlite"),
+                 {QStringLiteral("CREATE TABLE orders (id INTEGER)")});
+    ASSERT_EQ(addSqliteConnection(QStringLiteral("shop"), QStringLiteral("shop.sqlite")).exitCode,
+              0);
+    const QByteArray stored = readFile(QStringLiteral("p.db"));
+    for (const char *format : {"--json", ""}) {
+        SCOPED_TRACE(format);
+        QProcess tool;
+        tool.setWorkingDirectory(tmp.path());
+        tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        QStringList args{QStringLiteral("catalog"), QStringLiteral("p.pro")};
+        if (*format)
+            args << QLatin1String(format);
+        tool.start(QStringLiteral(FORMPROJECT_TOOL), args);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), 1);
+        EXPECT_EQ(tool.readAllStandardError().toStdString(),
+                  "formproject: cannot write the output: No space left on device\n");
+        EXPECT_EQ(readFile(QStringLiteral("p.db")).toStdString(), stored.toStdString());
+    }
 }
 
 TEST_F(ConnectionTest, CatalogOfOneNamedConnection)

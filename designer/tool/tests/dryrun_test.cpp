@@ -10,6 +10,9 @@
 #include <QLockFile>
 #include <QProcess>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray projectText = "# shop\nTEMPLATE = app\nLANGUAGE = C++\nCONFIG += qt\n"
@@ -58,10 +61,22 @@ TEST_P(DryRunTest, PrintsTheChangeAndSavesNothing)
     const ToolRun real = runTool(command(row, QStringLiteral("real/p.pro")));
     ASSERT_TRUE(real.finished) << real.describe();
     ASSERT_EQ(real.exitCode, row.exitCode) << real.describe();
+    // Not even a scratch file that is gone again: watchers of the
+    // directory (an editor, a build) see no change.
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(path(QStringLiteral("dry"))).constData(),
+                                  IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_TO | IN_DELETE),
+              0);
     const ToolRun dry =
         runTool(command(row, QStringLiteral("dry/p.pro")) << QStringLiteral("--dry-run"));
     ASSERT_TRUE(dry.finished) << dry.describe();
     EXPECT_EQ(dry.exitCode, real.exitCode) << dry.describe();
+    alignas(inotify_event) char events[4096];
+    const ssize_t eventBytes = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_LE(eventBytes, 0) << "first change: "
+                             << reinterpret_cast<const inotify_event *>(events)->name;
 
     // Nothing in the directory changed: no save, no lock, no .db.
     EXPECT_EQ(exists(QStringLiteral("dry/p.pro")), !isNew);
@@ -123,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DryRunRow{"setReplaces", {"set", "CONFIG", "qt thread"}, 0},
                       DryRunRow{"setAdds", {"set", "--add", "--scope", "unix", "LIBS", "-lm"}, 0},
                       DryRunRow{"new", {"new", "--template", "lib"}, 0},
+                      // The first connection names its file in the project.
+                      DryRunRow{
+                          "addConnection", {"add-connection", "db", "--driver", "QSQLITE"}, 0},
                       // A command that fails says why and shows no change.
                       DryRunRow{"addFormTwice", {"add-form", "a.ui"}, 1},
                       DryRunRow{"removeMissingSource", {"remove-source", "nothere.cpp"}, 1}),
@@ -144,6 +162,56 @@ TEST_F(ToolTest, DryRunReportsARefusalAsTheCommandDoes)
     EXPECT_TRUE(dry.out.isEmpty()) << dry.describe();
     EXPECT_EQ(dry.errorLines(), real.errorLines()) << dry.describe() << real.describe();
     EXPECT_EQ(readFile(QStringLiteral("p.pro")), text);
+}
+
+// What a save does with the connections file shows in a dry run too: the
+// last connection's removal drops DBFILE, and a foreign file where DBFILE
+// points fails the run as it fails the command.
+TEST_F(ToolTest, DryRunDecidesTheConnectionsFileAsTheCommandDoes)
+{
+    const QByteArray connections = "<!DOCTYPE DB><DB version=\"1.0\">\n<connection><property "
+                                   "name=\"name\"><string>db</string></property></connection>"
+                                   "</DB>\n";
+    const struct
+    {
+        QByteArray dbFile;
+        QStringList arguments;
+    } rows[] = {
+        {connections, {QStringLiteral("remove-connection"), QStringLiteral("db")}},
+        {"<svg/>\n", {QStringLiteral("add-form"), QStringLiteral("x.ui")}},
+        {"<svg/>\n",
+         {QStringLiteral("add-connection"), QStringLiteral("two"), QStringLiteral("--driver"),
+          QStringLiteral("QSQLITE")}},
+    };
+    for (const auto &row : rows) {
+        for (const char *dir : {"dry", "real"}) {
+            writeFile(QLatin1String(dir) + QStringLiteral("/p.pro"),
+                      projectText + "DBFILE = p.db\n");
+            writeFile(QLatin1String(dir) + QStringLiteral("/p.db"), row.dbFile);
+        }
+        QStringList command = row.arguments;
+        const ToolRun real =
+            runTool(command.mid(0, 1) + QStringList{QStringLiteral("real/p.pro")} + command.mid(1));
+        const ToolRun dry = runTool(command.mid(0, 1) + QStringList{QStringLiteral("dry/p.pro")} +
+                                    command.mid(1) + QStringList{QStringLiteral("--dry-run")});
+        ASSERT_TRUE(dry.finished && real.finished) << dry.describe() << real.describe();
+        EXPECT_EQ(dry.exitCode, real.exitCode) << dry.describe() << real.describe();
+        EXPECT_EQ(readFile(QStringLiteral("dry/p.pro")), projectText + "DBFILE = p.db\n");
+        EXPECT_EQ(readFile(QStringLiteral("dry/p.db")), row.dbFile);
+        if (real.exitCode != 0) {
+            EXPECT_TRUE(dry.out.isEmpty()) << dry.describe();
+            EXPECT_EQ(dry.errorLines()
+                          .join(QLatin1Char('\n'))
+                          .replace(QLatin1String("/dry/"), QLatin1String("/real/"))
+                          .toStdString(),
+                      real.errorLines().join(QLatin1Char('\n')).toStdString())
+                << dry.describe() << real.describe();
+            continue;
+        }
+        // The real run dropped the DBFILE line; the diff says so.
+        ASSERT_FALSE(readFile(QStringLiteral("real/p.pro")).contains("DBFILE"));
+        EXPECT_TRUE(dry.out.contains("\n-DBFILE = p.db\n")) << dry.describe();
+    }
 }
 
 // Another run's lock does not hold up a dry run, which changes nothing.

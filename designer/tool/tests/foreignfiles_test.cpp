@@ -187,14 +187,18 @@ class SpecialFileTest : public ToolTest, public ::testing::WithParamInterface<Sp
 TEST_P(SpecialFileTest, IsRefusedWithoutReading)
 {
     const SpecialFileRow &row = GetParam();
-    const QString target =
-        QLatin1String(row.where) == QLatin1String("project")  ? QStringLiteral("f.pro")
-        : QLatin1String(row.where) == QLatin1String("dbfile") ? QStringLiteral("f.db")
+    const QLatin1String where(row.where);
+    const bool member = where == QLatin1String("source") || where == QLatin1String("image");
+    const QString target = where == QLatin1String("project")  ? QStringLiteral("f.pro")
+                           : where == QLatin1String("dbfile") ? QStringLiteral("f.db")
+                           : where == QLatin1String("image")  ? QStringLiteral("f.png")
                                                               : QStringLiteral("f.cpp");
-    if (QLatin1String(row.where) == QLatin1String("dbfile"))
+    if (where == QLatin1String("dbfile"))
         writeFile(QStringLiteral("f.pro"), "DBFILE = f.db\n");
-    else if (QLatin1String(row.where) == QLatin1String("source"))
+    else if (where == QLatin1String("source"))
         writeFile(QStringLiteral("f.pro"), "SOURCES += f.cpp\n");
+    else if (where == QLatin1String("image"))
+        writeFile(QStringLiteral("f.pro"), "IMAGES += f.png\n");
     const QByteArray file = QFile::encodeName(path(target));
     if (QLatin1String(row.kind) == QLatin1String("fifo"))
         ASSERT_EQ(mkfifo(file.constData(), 0600), 0);
@@ -202,9 +206,10 @@ TEST_P(SpecialFileTest, IsRefusedWithoutReading)
         ASSERT_EQ(symlink("/dev/zero", file.constData()), 0);
     else
         ASSERT_TRUE(QDir(tmp.path()).mkdir(target));
-    if (QLatin1String(row.where) == QLatin1String("source")) {
-        // Loading a project reads no member file, so showing and saving it
-        // never touch the FIFO or the device; adding one reads it.
+    if (member) {
+        // Loading a project reads no source file and only regular image
+        // files, so showing and saving it never touch the FIFO or the
+        // device; adding one reads it.
         for (const char *command : {"show", "resave"}) {
             SCOPED_TRACE(command);
             const ToolRun r = runTool({QLatin1String(command), QStringLiteral("f.pro")});
@@ -215,13 +220,13 @@ TEST_P(SpecialFileTest, IsRefusedWithoutReading)
         writeFile(QStringLiteral("f.pro"), "TEMPLATE = app\n");
     }
     const QStringList commands =
-        QLatin1String(row.where) == QLatin1String("source")
-            ? QStringList{QStringLiteral("add-source")}
-            : QStringList{QStringLiteral("show"), QStringLiteral("resave")};
+        !member ? QStringList{QStringLiteral("show"), QStringLiteral("resave")}
+        : where == QLatin1String("image") ? QStringList{QStringLiteral("add-image")}
+                                          : QStringList{QStringLiteral("add-source")};
     for (const QString &command : commands) {
         SCOPED_TRACE(command.toStdString());
         QStringList args{command, QStringLiteral("f.pro")};
-        if (command == QLatin1String("add-source"))
+        if (member)
             args << target;
         const ToolRun r = runTool(args);
         ASSERT_TRUE(r.finished) << r.describe();
@@ -242,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialFileRow{"dbfileZero", "zero", "dbfile", ": a character device, not a regular file"},
         SpecialFileRow{"dbfileDirectory", "dir", "dbfile", ": a directory, not a regular file"},
         SpecialFileRow{"sourceFifo", "fifo", "source", ": a FIFO, not a regular file"},
-        SpecialFileRow{"sourceZero", "zero", "source", ": a character device, not a regular file"}),
+        SpecialFileRow{"sourceZero", "zero", "source", ": a character device, not a regular file"},
+        SpecialFileRow{"imageFifo", "fifo", "image", ": a FIFO, not a regular file"},
+        SpecialFileRow{"imageZero", "zero", "image", ": a character device, not a regular file"},
+        SpecialFileRow{"imageDirectory", "dir", "image", ": a directory, not a regular file"}),
     [](const ::testing::TestParamInfo<SpecialFileRow> &info) {
         return std::string(info.param.name);
     });

@@ -48,15 +48,19 @@ TEST_F(SetListTest, QmakeReadsEachNameAddedAndRemoved)
     ASSERT_NO_FATAL_FAILURE(
         set({QStringLiteral("--remove"), QStringLiteral("--scope"), QStringLiteral("unix"),
              QStringLiteral("LIBS"), QStringLiteral("-ldl")}));
+    // The last name out leaves the scope without a value.
+    ASSERT_NO_FATAL_FAILURE(
+        set({QStringLiteral("--remove"), QStringLiteral("--scope"), QStringLiteral("unix"),
+             QStringLiteral("LIBS"), QStringLiteral("-lrt")}));
     ASSERT_NO_FATAL_FAILURE(set({QStringLiteral("--add"), QStringLiteral("--scope=all"),
                                  QStringLiteral("DEFINES"), QStringLiteral("C")}));
     ASSERT_NO_FATAL_FAILURE(
         set({QStringLiteral("--remove"), QStringLiteral("DEFINES"), QStringLiteral("A")}));
 
     const QMap<QString, QStringList> unix = qmakeReads(QmakePeer::Platform::Unix);
-    EXPECT_EQ(strs(unix.value(QStringLiteral("LIBS"))),
-              strs({QStringLiteral("-lm"), QStringLiteral("-lz"), QStringLiteral("-L/opt/my libs"),
-                    QStringLiteral("-lrt")}));
+    EXPECT_EQ(
+        strs(unix.value(QStringLiteral("LIBS"))),
+        strs({QStringLiteral("-lm"), QStringLiteral("-lz"), QStringLiteral("-L/opt/my libs")}));
     EXPECT_EQ(strs(unix.value(QStringLiteral("DEFINES"))),
               strs({QStringLiteral("B"), QStringLiteral("C")}));
     // The hand-written block stays, and qmake still reads it.
