@@ -180,9 +180,10 @@ void Project::parse()
 
     // Forms: "__APPOBJ" names are the fake forms of application objects,
     // which those objects create themselves. Each form registers itself.
-    for (const QString &key : formKeywords) {
+    // qmake reads INTERFACES as another name of FORMS.
+    {
         QStringList forms;
-        index->values(key, QString(), &forms);
+        index->values(formKeywords, QString(), &forms);
         for (const QString &form : qAsConst(forms))
             if (!form.startsWith(QLatin1String("__APPOBJ")))
                 projectHost().newFormFile(form, false, this, nullptr);

@@ -191,8 +191,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     FileSlot formSlot{formKeywords, QString(), false,     true,     forms,
                       QString(),    200,       QString(), QString()};
     if (!forms.isEmpty())
-        formSlot.fresh = listStatement(formKeywords.first() + QLatin1String("\t= "),
-                                       spell(forms, &formSlot.unspellable));
+        formSlot.fresh =
+            listStatement(QStringLiteral("FORMS\t= "), spell(forms, &formSlot.unspellable));
     add(formSlot);
 
     QStringList images;
@@ -252,7 +252,7 @@ class FileEdit
 public:
     FileEdit(const QString &text, const QStringList &variables,
              std::function<QString(const QString &)> pathKey)
-        : text_(text), index_(text, variables), pathKey_(std::move(pathKey))
+        : text_(text), index_(text, variables), variables_(variables), pathKey_(std::move(pathKey))
     {
     }
 
@@ -286,11 +286,20 @@ private:
     // value: a statement of theirs in any scope, a line that may change
     // them, or the build tool's own defaults.
     bool setsBefore(const Project::FileSlot &slot, qsizetype at) const;
+    // The line of the first place after position from that reads one of
+    // slot's variables (a condition, a "$$" reference), or 0: it would read
+    // the edited value, which the edit did not ask for.
+    int laterRead(const Project::FileSlot &slot, qsizetype from) const;
+    // Whether the reference at position at only hands the value on to a
+    // variable the model does not write ("files = $$SOURCES"), which then
+    // follows the edit as its author meant.
+    bool copiedOnly(qsizetype at) const;
     bool editList(const Project::FileSlot &slot);
     bool editSingle(const Project::FileSlot &slot);
 
     const QString &text_;
     ProjectStatements index_;
+    QStringList variables_; // the keys the model writes
     Project::EditRefusal refusal_;
     std::function<QString(const QString &)> pathKey_;
     QList<TextEdit> edits_;
@@ -425,15 +434,72 @@ bool FileEdit::setsBefore(const Project::FileSlot &slot, qsizetype at) const
     return false;
 }
 
+bool FileEdit::copiedOnly(qsizetype at) const
+{
+    qsizetype begin = text_.lastIndexOf(QLatin1Char('\n'), at) + 1;
+    while (begin > 1) {
+        const QStringView before = QStringView(text_).left(begin - 1);
+        if (!before.endsWith(QLatin1Char('\\')) && !before.endsWith(QLatin1String("\\\r")))
+            break;
+        begin = text_.lastIndexOf(QLatin1Char('\n'), begin - 2) + 1;
+    }
+    const QStringView head = QStringView(text_).mid(begin, at - begin);
+    qsizetype op = head.indexOf(QLatin1Char('='));
+    if (op <= 0)
+        return false;
+    if (QStringLiteral("+-*~").contains(head.at(op - 1)))
+        --op;
+    QStringView name = head.left(op);
+    const qsizetype cut =
+        std::max(name.lastIndexOf(QLatin1Char(':')), name.lastIndexOf(QLatin1Char('{')));
+    name = name.mid(cut + 1).trimmed();
+    return !name.isEmpty() && !name.contains(QLatin1Char('(')) &&
+           !name.contains(QLatin1Char('$')) && !variables_.contains(name.toString());
+}
+
+int FileEdit::laterRead(const Project::FileSlot &slot, qsizetype from) const
+{
+    const auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
+    };
+    qsizetype first = -1;
+    for (const QString &v : slot.variables) {
+        for (qsizetype at = text_.indexOf(v, from); at >= 0 && (first < 0 || at < first);
+             at = text_.indexOf(v, at + v.size())) {
+            const qsizetype after = at + v.size();
+            if ((at > 0 && isNameChar(text_.at(at - 1))) ||
+                (after < text_.size() && isNameChar(text_.at(after))))
+                continue;
+            const qsizetype lineStart = text_.lastIndexOf(QLatin1Char('\n'), at) + 1;
+            if (QStringView(text_).mid(lineStart, at - lineStart).contains(QLatin1Char('#')))
+                continue;
+            const bool referenced = QStringView(text_).left(at).endsWith(QLatin1String("$$")) ||
+                                    QStringView(text_).left(at).endsWith(QLatin1String("$${"));
+            if (referenced && copiedOnly(at))
+                continue;
+            if (!referenced) {
+                // The variable an assignment sets is not read by it.
+                qsizetype op = after;
+                while (op < text_.size() &&
+                       (text_.at(op) == QLatin1Char(' ') || text_.at(op) == QLatin1Char('\t')))
+                    ++op;
+                if (op < text_.size() && text_.at(op) == QLatin1Char('='))
+                    continue;
+                if (op + 1 < text_.size() && text_.at(op + 1) == QLatin1Char('=') &&
+                    QStringLiteral("+-*~").contains(text_.at(op)))
+                    continue;
+            }
+            first = at;
+        }
+    }
+    return first < 0 ? 0 : int(QStringView(text_).left(first).count(QLatin1Char('\n'))) + 1;
+}
+
 bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
     QStringList read;
-    for (const QString &v : slot.variables) {
-        QStringList values;
-        index_.values(v, slot.scope, &values, nullptr, !slot.names);
-        read += values;
-    }
+    index_.values(slot.variables, slot.scope, &read, nullptr, !slot.names);
     if (!slot.names && read.join(QLatin1Char(' ')) == slot.setting)
         return true;
     QSet<QString> readKeys, wantedKeys;
@@ -492,6 +558,8 @@ bool FileEdit::editList(const Project::FileSlot &slot)
                               .arg(firstAdded));
     }
 
+    qsizetype firstChanged = -1; // past the first statement the edit changes
+    QString firstRemoved;
     for (qsizetype i = 0; i < sts.size(); ++i) {
         const ProjectStatement &st = sts.at(i);
         QList<bool> keep;
@@ -501,6 +569,8 @@ bool FileEdit::editList(const Project::FileSlot &slot)
                 const bool stays = !removedKeys.contains(keyOf(slot, v));
                 keep.append(stays);
                 changed = changed || !stays;
+                if (!stays && firstRemoved.isEmpty())
+                    firstRemoved = v;
             }
         }
         if (!changed && i != target)
@@ -522,6 +592,19 @@ bool FileEdit::editList(const Project::FileSlot &slot)
             e.text = head + end + e.text;
         }
         edits_.append(e);
+        if (firstChanged < 0)
+            firstChanged = st.end;
+    }
+    if (!added.isEmpty() && target < 0)
+        firstChanged = 0;
+    if (firstChanged >= 0) {
+        if (const int line = laterRead(slot, firstChanged)) {
+            const QString what = !slot.names ? QStringLiteral("set %1").arg(slot.variables.first())
+                                 : added.isEmpty() ? QStringLiteral("remove %1").arg(firstRemoved)
+                                                   : QStringLiteral("add %1").arg(firstAdded);
+            return refuse(line, QStringLiteral("cannot %1: %2 is read on a later line")
+                                    .arg(what, slot.variables.first()));
+        }
     }
     if (!added.isEmpty() && target < 0)
         fresh_.append(&slot);
@@ -548,7 +631,9 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
             return true;
         }
         int line = 0;
-        const QString why = laterChange(slot, 0, {}, &line);
+        QString why = laterChange(slot, 0, {}, &line);
+        if (why.isEmpty() && (line = laterRead(slot, 0)) > 0)
+            why = QStringLiteral("%1 is read on a later line").arg(variable);
         if (!why.isEmpty())
             return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
         fresh_.append(&slot);
@@ -570,7 +655,9 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
             sts.at(target).line,
             QStringLiteral("cannot set %1: it is changed by %2 here").arg(variable, opName(op)));
     int line = 0;
-    const QString why = laterChange(slot, sts.at(target).end, {}, &line);
+    QString why = laterChange(slot, sts.at(target).end, {}, &line);
+    if (why.isEmpty() && (line = laterRead(slot, sts.at(target).end)) > 0)
+        why = QStringLiteral("%1 is read on a later line").arg(variable);
     if (!why.isEmpty())
         return refuse(line, QStringLiteral("cannot set %1: %2").arg(variable, why));
     if (!sts.at(target).balanced)
@@ -615,11 +702,13 @@ QString FileEdit::result() const
         edits.append({placeInBlock(*slot), placeInBlock(*slot), inFileLineEnds(slot->fresh)});
     }
     if (!top.isEmpty()) {
-        // The line ends the old text starts with would part the block from it.
-        qsizetype lead = 0;
+        // The line ends the old text starts with would part the block from
+        // it; a byte-order mark stays the first thing of the file.
+        const qsizetype start = text_.startsWith(QChar(0xfeff)) ? 1 : 0;
+        qsizetype lead = start;
         while (lead < text_.size() && text_.at(lead) == QLatin1Char('\n'))
             ++lead;
-        edits.append({0, lead, inFileLineEnds(top)});
+        edits.append({start, lead, inFileLineEnds(top)});
     }
     return editedText(text_, edits);
 }

@@ -658,12 +658,22 @@ QList<ProjectStatement> ProjectStatements::owned(const QString &variable) const
 bool ProjectStatements::values(const QString &variable, const QString &scope, QStringList *values,
                                bool *assigned, bool raw) const
 {
+    return this->values(QStringList{variable}, scope, values, assigned, raw);
+}
+
+bool ProjectStatements::values(const QStringList &variables, const QString &scope,
+                               QStringList *values, bool *assigned, bool raw) const
+{
     bool found = false;
     values->clear();
-    const auto it = owned_.constFind(variable);
-    if (it == owned_.constEnd())
-        return false;
-    for (const ProjectStatement &st : *it) {
+    QList<ProjectStatement> all;
+    for (const QString &variable : variables)
+        all += owned_.value(variable);
+    if (variables.size() > 1)
+        std::stable_sort(
+            all.begin(), all.end(),
+            [](const ProjectStatement &a, const ProjectStatement &b) { return a.begin < b.begin; });
+    for (const ProjectStatement &st : qAsConst(all)) {
         if (st.scope != scope)
             continue;
         if (!found && assigned)

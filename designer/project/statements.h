@@ -95,6 +95,10 @@ public:
     // "=". False when there is none.
     bool values(const QString &variable, const QString &scope, QStringList *values,
                 bool *assigned = nullptr, bool raw = false) const;
+    // The same for names of one variable ("FORMS" and "INTERFACES"), their
+    // statements taken together in the order of the text.
+    bool values(const QStringList &variables, const QString &scope, QStringList *values,
+                bool *assigned = nullptr, bool raw = false) const;
     // The text without the statements of variables, each replaced by its
     // comments, one per line, so that nothing hand-written is lost.
     QString keptText(const QStringList &variables) const;

@@ -183,6 +183,28 @@ TEST_F(ProjectQmakeTest, SampleProjectFile)
     expectQmakeAgrees(*p, file);
 }
 
+// qmake takes INTERFACES for FORMS: the later "=" of either wins, and the
+// reader lists what qmake reads.
+TEST_F(ProjectQmakeTest, InterfacesAndFormsAreOneList)
+{
+    const char *const texts[] = {
+        "FORMS = a.ui\nINTERFACES = b.ui\n",
+        "INTERFACES = a.ui\nFORMS += b.ui\nINTERFACES -= a.ui\n",
+        "INTERFACES = a.ui\nFORMS = b.ui c.ui\nINTERFACES += d.ui\n",
+    };
+    const QString file = path(QStringLiteral("p.pro"));
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        writeFile(QStringLiteral("p.pro"), text);
+        std::unique_ptr<Project> p = open(file, QStringLiteral("C++"));
+        MemberReaper reaper(*p);
+        const QmakePeer::Result r =
+            QmakePeer::evaluate(file, {QStringLiteral("FORMS")}, QmakePeer::Platform::Unix);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(strs(formFileNames(*p)), strs(r.values.value(QStringLiteral("FORMS"))));
+    }
+}
+
 // Hand-written files keep their meaning through a save: qmake reads the
 // listed variables the same before and after, for every platform, and the
 // second save writes the bytes of the first. The file sits in app/ of the
@@ -595,6 +617,52 @@ const EditCase editCases[] = {
      "",
      "LIBS",
      {}},
+    // A later line that reads the key would read the edit too.
+    {"RemoveBeforeAConditionIsRefused",
+     "FORMS = a.ui\nisEmpty(FORMS): FORMS = default.ui\nLANGUAGE = C++\n",
+     [](Project &p) { removeForm(p, "a.ui"); },
+     "",
+     "p.pro:2: cannot remove a.ui: FORMS is read on a later line",
+     "",
+     {}},
+    {"RemoveBeforeATestOfTheListIsRefused",
+     "FORMS = a.ui b.ui\ncontains(FORMS, a.ui): DEFINES += HAS_A\nLANGUAGE = C++\n",
+     [](Project &p) { removeForm(p, "a.ui"); },
+     "",
+     "p.pro:2: cannot remove a.ui: FORMS is read on a later line",
+     "",
+     {}},
+    {"AddBeforeAReferenceIsRefused",
+     "FORMS = a.ui\nLANGUAGE = C++\n# FORMS here\nDEFINES += $${FORMS} x.ui\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "",
+     "p.pro:4: cannot add b.ui: FORMS is read on a later line",
+     "",
+     {}},
+    {"SetBeforeATestIsRefused",
+     "TEMPLATE = app\nLANGUAGE = C++\ncontains(TEMPLATE, app): CONFIG += console\n",
+     [](Project &p) { p.setTemplate(QStringLiteral("lib")); },
+     "",
+     "p.pro:3: cannot set TEMPLATE: TEMPLATE is read on a later line",
+     "",
+     {}},
+    // A list handed on to a variable of the file's own follows the edit.
+    {"AddBeforeACopyOfTheList",
+     "FORMS = a.ui\nLANGUAGE = C++\nSHIPPED = *.pro \\\n  $$FORMS\n",
+     [](Project &p) { addForm(p, "b.ui"); },
+     "TEMPLATE\t= app\nFORMS = a.ui b.ui\nLANGUAGE = C++\nSHIPPED = *.pro \\\n  $$FORMS\n",
+     "",
+     "SHIPPED",
+     {"*.pro", "a.ui", "b.ui"}},
+    // An assignment reads nothing of the variable it sets; the block is
+    // never taken.
+    {"RemoveBeforeALaterAppend",
+     "FORMS = a.ui b.ui\nLANGUAGE = C++\nisEmpty(PWD): FORMS += w.ui\n",
+     [](Project &p) { removeForm(p, "a.ui"); },
+     "TEMPLATE\t= app\nFORMS = b.ui\nLANGUAGE = C++\nisEmpty(PWD): FORMS += w.ui\n",
+     "",
+     "FORMS",
+     {"b.ui"}},
     {"AddBeforeARemoveOfOthers",
      "FORMS = a.ui\nLANGUAGE = C++\nFORMS -= x.ui\n",
      [](Project &p) { addForm(p, "b.ui"); },

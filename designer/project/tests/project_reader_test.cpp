@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, SingleValuedKeywords, testing::ValuesIn(single
                          });
 
 // ---------------------------------------------------------------------------
-// Forms: FORMS then INTERFACES, application object forms skipped.
+// Forms: FORMS and INTERFACES as one list (qmake takes one for the other),
+// application object forms skipped.
 
 struct FormsCase
 {
@@ -147,9 +148,10 @@ TEST_P(FormStatements, CreateFormFiles)
 
 const FormsCase formsCases[] = {
     {"ApplicationObjectsSkipped",
-     "FORMS\t= a.ui \\\n\t__APPOBJfoo.ui\n\nINTERFACES\t= b.ui\n",
+     "FORMS\t= a.ui \\\n\t__APPOBJfoo.ui\n\nINTERFACES\t+= b.ui\n",
      {"a.ui", "b.ui"}},
-    {"InterfacesAfterForms", "INTERFACES = i.ui\nFORMS = f.ui g.ui\n", {"f.ui", "g.ui", "i.ui"}},
+    {"FormsAfterInterfacesOverride", "INTERFACES = i.ui\nFORMS = f.ui g.ui\n", {"f.ui", "g.ui"}},
+    {"InterfacesAfterForms", "FORMS = f.ui g.ui\nINTERFACES += i.ui\n", {"f.ui", "g.ui", "i.ui"}},
     {"NamesAsTheyStand",
      "FORMS = ../shared/a.ui /abs/b.ui sub/c.ui\n",
      {"../shared/a.ui", "/abs/b.ui", "sub/c.ui"}},

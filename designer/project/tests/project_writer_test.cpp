@@ -269,8 +269,10 @@ TEST_P(OldProjectFile, KeepsWhatTheProjectDoesNotOwn)
     MemberReaper reaper(*p);
     p->setModified(true);
     p->save(true);
-    EXPECT_EQ(str(text(QStringLiteral("demo.pro"))), std::string(c.expected)) << "old file:\n"
-                                                                              << c.old;
+    // As bytes: decoding would hide a byte-order mark.
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")).toStdString(), std::string(c.expected))
+        << "old file:\n"
+        << c.old;
 }
 
 const OldFileCase oldFileCases[] = {
@@ -309,6 +311,12 @@ const OldFileCase oldFileCases[] = {
     {"LeadingLineEndsLeave", "\n\n\nDESTDIR = d\n\n",
      "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\n\n"},
     {"EmptyOldFileGetsNoBuildBlock", "", "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n"},
+    // A byte-order mark counts only as the first bytes of the file.
+    {"ByteOrderMarkStaysFirst",
+     "\xef\xbb\xbf"
+     "\n\nDESTDIR = d\n",
+     "\xef\xbb\xbf"
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nDESTDIR = d\n"},
     // New lines take the line end the file uses.
     {"CarriageReturnLineEndsAreKept", "DESTDIR = d\r\n",
      "TEMPLATE\t= app\r\nLANGUAGE\t= C++\r\n\r\nDESTDIR = d\r\n"},

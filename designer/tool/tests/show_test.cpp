@@ -108,7 +108,7 @@ const QByteArray everyPartFile = "TEMPLATE\t= lib\nLANGUAGE\t= C++\n\n"
                                  "DEFINES\t+= A=1\n\nmac:INCLUDEPATH\t+= /opt/inc\n\n"
                                  "win32:SOURCES\t+= win.cpp\n\nHEADERS\t+= a.h \\\n\tb.hpp\n\n"
                                  "SOURCES\t+= main.cpp \\\n\tlib/util.cpp\n\n"
-                                 "FORMS\t= a.ui \\\n\t__APPOBJtimer.ui\n\nINTERFACES\t= b.ui\n\n"
+                                 "FORMS\t= a.ui \\\n\t__APPOBJtimer.ui\n\nINTERFACES\t+= b.ui\n\n"
                                  "IMAGES\t= images/logo.png\n\n"
                                  "DBFILE\t= p.db\nRUNTIME\t= 5.1\n";
 
