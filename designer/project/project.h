@@ -261,7 +261,8 @@ private:
     // Every field ends in '_' so that it can share its name with its accessor.
     QString fileName_;
     // The absolute directory of fileName_, resolved once per name: asking
-    // the system for the working directory for every member path costs more than the rest of a load.
+    // the system for the working directory for every member path cost
+    // more than the rest of a save.
     QString directory_;
     QString directoryOf_; // the name directory_ was resolved for
     QString projectName_;
