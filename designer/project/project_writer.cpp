@@ -191,8 +191,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     FileSlot formSlot{formKeywords, QString(), false,     true,     forms,
                       QString(),    200,       QString(), QString()};
     if (!forms.isEmpty())
-        formSlot.fresh =
-            listStatement(QStringLiteral("FORMS\t= "), spell(forms, &formSlot.unspellable));
+        formSlot.fresh = listStatement(formKeywords.first() + QLatin1String("\t= "),
+                                       spell(forms, &formSlot.unspellable));
     add(formSlot);
 
     QStringList images;
@@ -571,6 +571,11 @@ bool FileEdit::editList(const Project::FileSlot &slot)
                 changed = changed || !stays;
                 if (!stays && firstRemoved.isEmpty())
                     firstRemoved = v;
+                // A value built from variables is no name the project can drop.
+                if (slot.names && !stays && v.contains(QLatin1String("$$")))
+                    return refuse(
+                        st.line,
+                        QStringLiteral("cannot remove %1: it is built from other values").arg(v));
             }
         }
         if (!changed && i != target)

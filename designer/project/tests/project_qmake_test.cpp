@@ -595,6 +595,13 @@ const EditCase editCases[] = {
      "",
      "FORMS",
      {"a.ui", "b.ui", "c.ui"}},
+    {"RemoveABuiltValueIsRefused",
+     "FORMS = a.ui b.ui\nFORMS = $$unique(FORMS)\nLANGUAGE = C++\n",
+     [](Project &p) { removeForm(p, "$$unique(FORMS)"); },
+     "",
+     "p.pro:2: cannot remove $$unique(FORMS): it is built from other values",
+     "",
+     {}},
     // qmake reads INTERFACES as FORMS: the emptied "=" still overrides.
     {"EmptiedInterfacesStillOverrides",
      "SOURCES = a.cpp\nFORMS = a.ui\nINTERFACES = b.ui # old\nLANGUAGE = C++\n",
