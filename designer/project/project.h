@@ -256,8 +256,15 @@ signals:
     void newFormOpened(FormWindow *fw);
 
 private:
+    const QString &fileDirectory();
+
     // Every field ends in '_' so that it can share its name with its accessor.
     QString fileName_;
+    // The absolute directory of fileName_, resolved once per name: asking
+    // the system for the working directory for every member path cost
+    // more than the rest of a save.
+    QString directory_;
+    QString directoryOf_; // the name directory_ was resolved for
     QString projectName_;
     QString description_;
     QString databaseDescription_;

@@ -156,24 +156,31 @@ QString userFileAbsolute(const QString &fileName)
     return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + fileName);
 }
 
+// True when cleaning would leave path as it is: absolute, without empty,
+// "." or ".." segments (so no trailing separator either). Most member paths
+// are, and skip the copy that cleaning makes.
+bool isCleanAbsolute(QStringView path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    qsizetype segment = 1;
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != QLatin1Char('/'))
+            continue;
+        const QStringView part = path.mid(segment, i - segment);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        segment = i + 1;
+    }
+    return true;
+}
+
 // The absolute directory of the project file, without a trailing separator
 // (except for the root directory).
 QString projectDirectory(const QString &fileName)
 {
     if (fileName.isEmpty())
         return QDir::currentPath();
-    // Every member's path goes through here on load and save. For an
-    // absolute name the answer depends on the name alone, so the last one
-    // is kept; a relative one depends on the working directory as well.
-    static QString lastName;
-    static QString lastDirectory;
-    if (QDir::isAbsolutePath(fileName)) {
-        if (fileName != lastName || lastName.isNull()) {
-            lastDirectory = QFileInfo(fileName).absolutePath();
-            lastName = fileName;
-        }
-        return lastDirectory;
-    }
     return QFileInfo(fileName).absolutePath();
 }
 
@@ -243,17 +250,24 @@ void Project::setFileName(const QString &fileName, bool doClear)
     }
 }
 
+const QString &Project::fileDirectory()
+{
+    if (directory_.isNull() || directoryOf_ != fileName_) {
+        directory_ = projectDirectory(fileName_);
+        directoryOf_ = fileName_;
+    }
+    return directory_;
+}
+
 QString Project::makeRelative(const QString &path)
 {
     if (dummy_)
         return path;
     // The directory is absolute (or empty when the working directory is
-    // gone), so a relative path is neither it nor below it: the writer asks
-    // this for every member, and the directory of a relative project file
-    // costs a look at the working directory each time.
+    // gone), so a relative path is neither it nor below it.
     if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
         return path;
-    const QString dir = projectDirectory(fileName_);
+    const QString &dir = fileDirectory();
     if (path == dir)
         return QLatin1String("");
     // Only a whole directory prefix counts: /p/projX is not under /p/proj.
@@ -268,9 +282,17 @@ QString Project::makeAbsolute(const QString &path)
     if (dummy_)
         return path;
     // Paths are plain file paths: '%', '#' and '?' are ordinary characters.
-    QString joined = path.startsWith(QLatin1Char('/'))
-                         ? path
-                         : projectDirectory(fileName_) + QLatin1Char('/') + path;
+    QString joined;
+    if (path.startsWith(QLatin1Char('/'))) {
+        joined = path;
+    } else {
+        // Joined in one allocation: this runs for every member on load and save.
+        const QString &dir = fileDirectory();
+        joined.reserve(dir.size() + 1 + path.size());
+        joined.append(dir).append(QLatin1Char('/')).append(path);
+    }
+    if (isCleanAbsolute(joined))
+        return joined;
     QString cleaned = QDir::cleanPath(joined);
     // Like a URL path, ".." at the root stays at the root.
     while (cleaned.startsWith(QLatin1String("/..")) &&

@@ -81,6 +81,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     const auto add = [&](FileSlot slot) { fileKeys.append(std::move(slot)); };
     const auto spell = [&](const QStringList &names, QString *unspellable) {
         QStringList out;
+        out.reserve(names.size());
         for (const QString &name : names) {
             QString spelled;
             if (!spelledWord(name, &spelled)) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -268,16 +269,40 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
     qsizetype begin = -1;
     int bracesAtBegin = 0;
     QString value;
+    // The characters of a word are taken a run at a time: most words are
+    // one run, which then becomes the word's value in a single copy.
+    qsizetype runBegin = -1;
+    qsizetype runEnd = -1;
+    const auto flush = [&] {
+        if (runBegin < 0)
+            return;
+        const QStringView run = s.mid(runBegin, runEnd - runBegin);
+        if (value.isEmpty())
+            value = run.toString();
+        else
+            value.append(run);
+        runBegin = runEnd = -1;
+    };
+    const auto take = [&](qsizetype at, qsizetype length) {
+        if (!keepWords)
+            return;
+        if (runBegin < 0 || runEnd != at) {
+            flush();
+            runBegin = at;
+        }
+        runEnd = at + length;
+    };
     const auto endWord = [&](qsizetype end) {
         if (begin < 0)
             return;
         // A word whose braces close in another one cannot go alone.
         if (braces != bracesAtBegin)
             scan.balanced = false;
-        if (keepWords)
-            scan.words.append({begin, end, value});
+        if (keepWords) {
+            flush();
+            scan.words.append({begin, end, std::exchange(value, QString())});
+        }
         begin = -1;
-        value.clear();
     };
     const qsizetype size = s.size();
     for (qsizetype i = from; i < size; ++i) {
@@ -296,7 +321,7 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
             bracesAtBegin = braces;
         }
         if (c == QLatin1Char('\\') && i + 1 < size && isEscapable(s.at(i + 1))) {
-            value += s.at(i + 1);
+            take(i + 1, 1);
             ++i;
             continue;
         }
@@ -304,7 +329,7 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
             if (c == quote)
                 quote = QChar();
             else
-                value += c;
+                take(i, 1);
             if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$'))
                 scan.literal = false;
             continue;
@@ -313,23 +338,22 @@ ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
             quote = c;
             continue;
         }
-        value += c;
         if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$')) {
             scan.literal = false;
-            value += s.at(i + 1);
+            take(i, 2);
             ++i;
             // A call's arguments are one word with the call, blanks and all.
             qsizetype j = i + 1;
             while (j < size && isNameChar(s.at(j)))
                 ++j;
             if (j < size && s.at(j) == QLatin1Char('(')) {
-                value += s.mid(i + 1, j - i - 1);
-                value += s.at(j);
+                take(i + 1, j - i);
                 ++calls;
                 i = j;
             }
             continue;
         }
+        take(i, 1);
         if (calls > 0) {
             if (c == QLatin1Char('('))
                 ++calls;
@@ -570,6 +594,9 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 const ValueScan value = scanValue(s, k + opLength, contents == WithValues);
                 st.balanced = value.balanced;
                 st.literal = value.literal;
+                st.values.reserve(value.words.size());
+                st.words.reserve(value.words.size());
+                st.wordBegin.reserve(value.words.size());
                 for (const Word &w : value.words) {
                     const qsizetype b = positions.at(w.begin);
                     const qsizetype e = positions.at(w.end - 1);
@@ -577,10 +604,13 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                     if (b < 0 || e < 0 || e - b != w.end - 1 - w.begin)
                         st.balanced = false;
                     st.values.append(w.value);
-                    st.words.append(s.mid(w.begin, w.end - w.begin).toString());
+                    // A word without quotes or escapes is its value: share it.
+                    const QStringView word = s.mid(w.begin, w.end - w.begin);
+                    st.words.append(word == w.value ? w.value : word.toString());
                     st.wordBegin.append(b);
                 }
-                owned_[st.variable].append(st);
+                QList<ProjectStatement> &statements = owned_[st.variable];
+                statements.append(std::move(st));
             }
         }
         if (statement)
@@ -968,8 +998,23 @@ bool spelledWord(const QString &name, QString *spelled)
 {
     if (name.isEmpty())
         return false;
+    // Most names need neither escapes nor quotes, and are then shared as they are.
+    bool plain = true;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
+            return false;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\'') ||
+            c == QLatin1Char(' ') || c == QLatin1Char('{') || c == QLatin1Char('}') ||
+            c == QLatin1Char('(') || c == QLatin1Char(')'))
+            plain = false;
+    }
+    if (plain) {
+        *spelled = name;
+        return true;
+    }
     bool quote = false;
     QString out;
+    out.reserve(name.size() + 8);
     for (const QChar c : name) {
         if (c == QLatin1Char('#') || c == QLatin1Char('$') || c.unicode() < 0x20)
             return false;

@@ -236,6 +236,23 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("/..x.ui")},
         PathCase{"SpecialCharactersInProjectDirectory", QStringLiteral("/home/a b%#?/p.pro"), false,
                  QStringLiteral("f.ui"), QStringLiteral("/home/a b%#?/f.ui")},
+        // Where a joined path is already clean it is kept as it is; each of
+        // these is one step short of clean.
+        PathCase{"TrailingSeparator", proj, false, QStringLiteral("forms/"),
+                 QStringLiteral("/home/user/proj/forms")},
+        PathCase{"TrailingDot", proj, false, QStringLiteral("forms/."),
+                 QStringLiteral("/home/user/proj/forms")},
+        PathCase{"TrailingTwoDots", proj, false, QStringLiteral("forms/.."),
+                 QStringLiteral("/home/user/proj")},
+        PathCase{"EmptyIsTheDirectory", proj, false, QLatin1String(""),
+                 QStringLiteral("/home/user/proj")},
+        PathCase{"DotIsTheDirectory", proj, false, QStringLiteral("."),
+                 QStringLiteral("/home/user/proj")},
+        PathCase{"DotsInsideNamesStay", proj, false, QStringLiteral("a..b/.x/..y.ui"),
+                 QStringLiteral("/home/user/proj/a..b/.x/..y.ui")},
+        PathCase{"ProjectInRoot", QStringLiteral("/p.pro"), false, QStringLiteral("a.ui"),
+                 QStringLiteral("/a.ui")},
+        PathCase{"AbsoluteRoot", proj, false, QStringLiteral("/"), QStringLiteral("/")},
         PathCase{"DummyRelative", proj, true, QStringLiteral("forms/main.ui"),
                  QStringLiteral("forms/main.ui")},
         PathCase{"DummyUnclean", proj, true, QStringLiteral("/tmp//x.ui"),
@@ -249,6 +266,17 @@ TEST_F(MainWindowTest, RelativeProjectFileResolvesAgainstTheWorkingDirectory)
     const QString base = QDir::currentPath();
     EXPECT_EQ(project.makeAbsolute(QStringLiteral("f.ui")), base + QStringLiteral("/sub/f.ui"));
     EXPECT_EQ(project.makeRelative(base + QStringLiteral("/sub/f.ui")), QStringLiteral("f.ui"));
+}
+
+TEST_F(MainWindowTest, RenamedProjectResolvesAgainstItsNewDirectory)
+{
+    Project project(QStringLiteral("/home/user/proj/p.pro"), QStringLiteral("p"));
+    EXPECT_EQ(project.makeAbsolute(QStringLiteral("f.ui")), QStringLiteral("/home/user/proj/f.ui"));
+    project.setFileName(QStringLiteral("/srv/other/q.pro"), false);
+    EXPECT_EQ(project.makeAbsolute(QStringLiteral("f.ui")), QStringLiteral("/srv/other/f.ui"));
+    EXPECT_EQ(project.makeRelative(QStringLiteral("/srv/other/f.ui")), QStringLiteral("f.ui"));
+    EXPECT_EQ(project.makeRelative(QStringLiteral("/home/user/proj/f.ui")),
+              QStringLiteral("/home/user/proj/f.ui"));
 }
 
 TEST_F(MainWindowTest, RemoveTempProjectOutsideSingleProjectModeDeletesNothing)
