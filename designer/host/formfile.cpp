@@ -2,10 +2,10 @@
 
 #include "formwindow.h"
 #include "project.h"
+#include "replacefile.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace {
 
@@ -135,12 +135,8 @@ bool FormFile::save(bool, bool ignoreModified)
 {
     if (!ignoreModified && !isModified(3))
         return true;
-    const QString path = absFileName();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = minimalForm(QFileInfo(fn).baseName());
-    if (file.write(data) != data.size() || !file.commit())
+    // The user's file keeps its owner, group and mode, also when root saves it.
+    if (!replaceFile(absFileName(), minimalForm(QFileInfo(fn).baseName()), nullptr))
         return false;
     ++state().writes;
     setModified(false);

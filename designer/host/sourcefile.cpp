@@ -2,12 +2,12 @@
 
 #include "project.h"
 #include "regularfile.h"
+#include "replacefile.h"
 #include "sourceeditor.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 struct SourceFile::State
 {
@@ -114,11 +114,8 @@ bool SourceFile::save(bool ignoreModified)
         return true;
     // A file saved unread keeps its text, not an empty one.
     loadText();
-    QSaveFile file(absFileName());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = st->txt.toUtf8();
-    if (file.write(data) != data.size() || !file.commit())
+    // The user's file keeps its owner, group and mode, also when root saves it.
+    if (!replaceFile(absFileName(), st->txt.toUtf8(), nullptr))
         return false;
     ++st->writes;
     st->modified = false;

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct FormSaveCase
@@ -162,6 +165,39 @@ TEST_F(MainWindowTest, SourceFileReadsAndWritesRelativeToTheProject)
     EXPECT_EQ(file->writeCount(), 1);
     EXPECT_FALSE(file->isModified());
     EXPECT_EQ(readFile(QStringLiteral("src/main.js")), QByteArray("function main() { run(); }\n"));
+}
+
+// Saved as root, a user's form and source keep their owner, group and mode,
+// so that the user can still read and write their own files.
+TEST_F(MainWindowTest, SavedMembersKeepTheirOwnerGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const uid_t user = 65534;
+    const gid_t group = 65534;
+    writeFile(QStringLiteral("main.js"), "old\n");
+    writeFile(QStringLiteral("main.ui"), "<!DOCTYPE UI><UI>old</UI>\n");
+    for (const char *name : {"main.js", "main.ui"}) {
+        const QByteArray file = QFile::encodeName(path(QString::fromLatin1(name)));
+        ASSERT_EQ(::chown(file.constData(), user, group), 0);
+        ASSERT_EQ(::chmod(file.constData(), 0640), 0);
+    }
+    Project project(path(QStringLiteral("p.pro")), QStringLiteral("p"));
+    auto *source = new SourceFile(QStringLiteral("main.js"), false, &project);
+    source->setText(QStringLiteral("new\n"));
+    ASSERT_TRUE(source->save(false));
+    FormFile form(QStringLiteral("main.ui"), false, &project);
+    form.setModified(true);
+    ASSERT_TRUE(form.save());
+
+    for (const char *name : {"main.js", "main.ui"}) {
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path(QString::fromLatin1(name))).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, user) << name;
+        EXPECT_EQ(st.st_gid, group) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
+    EXPECT_EQ(readFile(QStringLiteral("main.js")), QByteArray("new\n"));
 }
 
 // A project loads every member; a member reads its file only when its text
