@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 struct ConnectionsChange;
 class DatabaseConnection;
 class DesignerProjectImpl;
@@ -354,6 +356,30 @@ private:
     // The new text of the project file from old (null for a new file);
     // false with *refusal when an edit cannot be made soundly.
     bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);
+
+    // --- The project file as last read, for the next save ---
+
+    // The text the last parse() read, and its statement index for the
+    // keywords in fileIndexKeys_ (sorted): a save of a file that still
+    // holds this text edits it without indexing it again. Both are dropped
+    // once a save writes other text, or a parse reads none.
+    QString fileText_;
+    std::shared_ptr<const ProjectStatements> fileIndex_;
+    QStringList fileIndexKeys_;
+    // directory_ with a '/' appended when it is absolute and clean, so that
+    // a plain relative name joins it as it stands; else empty.
+    QString directoryPrefix_;
+
+    void keepFileIndex(const QString &text, const ProjectStatements &index, QStringList keys);
+    void dropFileIndex();
+    // The index of text for variables: the one kept from the last parse()
+    // when text is what it read and the keywords are the same, else a new one.
+    std::shared_ptr<const ProjectStatements> fileIndexFor(const QString &text,
+                                                          const QStringList &variables);
+    // A key for path that every spelling of one path shares and no other
+    // path has, as makeAbsolute() gives, but without building a path for
+    // a plain relative name ("ui/a.ui"), which is its own key.
+    QString pathKey(const QString &path);
 };
 
 #endif

@@ -175,6 +175,31 @@ bool isCleanAbsolute(QStringView path)
     return true;
 }
 
+// True for a relative path that cleaning leaves as it is: no leading '/',
+// no empty, "." or ".." segment, and no backslash, which a path of another
+// system would use. Joined to a clean directory it is a clean path.
+bool isPlainRelative(QStringView path)
+{
+    const qsizetype size = path.size();
+    if (size == 0)
+        return false;
+    const char16_t *units = path.utf16();
+    qsizetype segment = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        const char16_t c = i < size ? units[i] : u'/';
+        if (c == u'\\')
+            return false;
+        if (c != u'/')
+            continue;
+        const qsizetype length = i - segment;
+        if (length == 0 || (units[segment] == u'.' &&
+                            (length == 1 || (length == 2 && units[segment + 1] == u'.'))))
+            return false;
+        segment = i + 1;
+    }
+    return true;
+}
+
 // The absolute directory of the project file, without a trailing separator
 // (except for the root directory).
 QString projectDirectory(const QString &fileName)
@@ -255,6 +280,7 @@ const QString &Project::fileDirectory()
     if (directory_.isNull() || directoryOf_ != fileName_) {
         directory_ = projectDirectory(fileName_);
         directoryOf_ = fileName_;
+        directoryPrefix_ = isCleanAbsolute(directory_) ? directory_ + QLatin1Char('/') : QString();
     }
     return directory_;
 }
@@ -283,6 +309,7 @@ QString Project::makeAbsolute(const QString &path)
         return path;
     // Paths are plain file paths: '%', '#' and '?' are ordinary characters.
     QString joined;
+    bool clean = false;
     if (path.startsWith(QLatin1Char('/'))) {
         joined = path;
     } else {
@@ -290,8 +317,9 @@ QString Project::makeAbsolute(const QString &path)
         const QString &dir = fileDirectory();
         joined.reserve(dir.size() + 1 + path.size());
         joined.append(dir).append(QLatin1Char('/')).append(path);
+        clean = !directoryPrefix_.isEmpty() && isPlainRelative(path);
     }
-    if (isCleanAbsolute(joined))
+    if (clean || isCleanAbsolute(joined))
         return joined;
     QString cleaned = QDir::cleanPath(joined);
     // Like a URL path, ".." at the root stays at the root.
@@ -299,6 +327,26 @@ QString Project::makeAbsolute(const QString &path)
            (cleaned.length() == 3 || cleaned.at(3) == QLatin1Char('/')))
         cleaned = cleaned.length() == 3 ? QStringLiteral("/") : cleaned.mid(3);
     return cleaned;
+}
+
+QString Project::pathKey(const QString &path)
+{
+    if (dummy_)
+        return path;
+    fileDirectory();
+    // Without a prefix that a plain name joins as it stands, every key is
+    // the absolute path.
+    if (directoryPrefix_.isEmpty())
+        return makeAbsolute(path);
+    if (isPlainRelative(path))
+        return path;
+    // Any other spelling of a path below the directory takes the plain
+    // name's key; a path elsewhere keeps its leading '/', which no plain
+    // name has.
+    const QString absolute = makeAbsolute(path);
+    if (absolute.startsWith(directoryPrefix_))
+        return absolute.mid(directoryPrefix_.size());
+    return absolute;
 }
 
 void Project::removeTempProject()

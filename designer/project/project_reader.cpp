@@ -126,6 +126,7 @@ void Project::parse()
     QString contents;
     projectFileError_.clear();
     lastLoad_ = FileRecord();
+    dropFileIndex();
     if (!readProjectFileText(fileName_, &contents, &projectFileError_)) {
         if (!projectFileError_.isEmpty())
             lastLoad_ = {FileRecord::Step::ReadProjectFile, fileName_, 0, projectFileError_};
@@ -172,6 +173,7 @@ void Project::parse()
             index = &*laterIndex;
         }
     }
+    keepFileIndex(contents, *index, laterIndex ? ownedKeywords(iface) : firstKeys);
 
     findUnmanagedStatements(contents, *index, ownedKeywords(iface));
 

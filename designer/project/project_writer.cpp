@@ -24,16 +24,40 @@ namespace {
 
 const QLatin1String nameSeparator(" \\\n\t");
 
+// names spelled for the file; a name that no spelling lets the file hold
+// stays as it is, and the first of them goes to *unspellable (when empty).
+QStringList spelledNames(const QStringList &names, QString *unspellable)
+{
+    QStringList out;
+    out.reserve(names.size());
+    for (const QString &name : names) {
+        QString spelled;
+        if (!spelledWord(name, &spelled)) {
+            if (unspellable->isEmpty())
+                *unspellable = name;
+            spelled = name;
+        }
+        out.append(spelled);
+    }
+    return out;
+}
+
 // A list statement: head, the names one per line, and an empty line.
 QString listStatement(const QString &head, const QStringList &names)
 {
-    QString text = head;
+    qsizetype size = head.size() + 2;
+    for (const QString &name : names)
+        size += name.size() + nameSeparator.size();
+    QString text;
+    text.reserve(size);
+    text += head;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (i > 0)
             text += nameSeparator;
         text += names.at(i);
     }
-    return text + QLatin1String("\n\n");
+    text += QLatin1String("\n\n");
+    return text;
 }
 
 // The words of a value as the file would spell them.
@@ -73,26 +97,31 @@ struct Project::FileSlot
     // For a setting, its value as one text: words that do not close their
     // quotes split apart differently once joined.
     QString setting;
+    // For a list of names, the head of its fresh statement, which
+    // freshStatement() spells only when a save writes it: spelled for every
+    // save, it cost as much as the edit itself. Its unspellable is then
+    // found there too.
+    QString listHead;
 };
+
+namespace {
+
+// The statement for a file without slot's key, with "\n" line ends, and in
+// *unspellable the first of its values that no spelling lets the file hold.
+QString freshStatement(const Project::FileSlot &slot, QString *unspellable)
+{
+    *unspellable = slot.unspellable;
+    if (slot.listHead.isEmpty() || slot.wanted.isEmpty())
+        return slot.fresh;
+    return listStatement(slot.listHead, spelledNames(slot.wanted, unspellable));
+}
+
+} // namespace
 
 QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
 {
     QList<FileSlot> fileKeys;
     const auto add = [&](FileSlot slot) { fileKeys.append(std::move(slot)); };
-    const auto spell = [&](const QStringList &names, QString *unspellable) {
-        QStringList out;
-        out.reserve(names.size());
-        for (const QString &name : names) {
-            QString spelled;
-            if (!spelledWord(name, &spelled)) {
-                if (unspellable->isEmpty())
-                    *unspellable = name;
-                spelled = name;
-            }
-            out.append(spelled);
-        }
-        return out;
-    };
 
     add({{QStringLiteral("TEMPLATE")},
          QString(),
@@ -102,6 +131,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
          QLatin1String("TEMPLATE\t= ") + templateName_ + QLatin1Char('\n'),
          0,
          QString(),
+         QString(),
          QString()});
     add({{QStringLiteral("LANGUAGE")},
          QString(),
@@ -110,6 +140,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
          {language_},
          QLatin1String("LANGUAGE\t= ") + language_ + QLatin1String("\n\n"),
          1,
+         QString(),
          QString(),
          QString()});
 
@@ -136,7 +167,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
                 for (SourceFile *sf : qAsConst(sourceFiles_))
                     if (sourceFileKeys_.value(sf) == setting.keyword)
                         names.append(makeRelative(projectHost().fileName(sf)));
-                for (const QString &spelled : spell(names, &unspellable))
+                for (const QString &spelled : spelledNames(names, &unspellable))
                     value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + spelled;
             }
             value.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -149,7 +180,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
                           QString(),
                           rank,
                           unspellable,
-                          value};
+                          value,
+                          QString()};
             if (!value.isEmpty())
                 slot.fresh =
                     key +
@@ -176,11 +208,9 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
             if (listsNotRead_.contains(it.key()))
                 continue;
-            FileSlot slot{{it.key()}, QString(), false,     true,     it.value(),
-                          QString(),  ++rank,    QString(), QString()};
-            if (!it.value().isEmpty())
-                slot.fresh = listStatement(it.key() + QLatin1String("\t+= "),
-                                           spell(it.value(), &slot.unspellable));
+            FileSlot slot{
+                {it.key()}, QString(), false,     true,      it.value(),
+                QString(),  ++rank,    QString(), QString(), it.key() + QLatin1String("\t+= ")};
             add(slot);
         }
     }
@@ -188,11 +218,11 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     QStringList forms;
     for (FormFile *ff : qAsConst(formFiles_))
         forms.append(projectHost().fileName(ff));
-    FileSlot formSlot{formKeywords, QString(), false,     true,     forms,
-                      QString(),    200,       QString(), QString()};
-    if (!forms.isEmpty())
-        formSlot.fresh = listStatement(formKeywords.first() + QLatin1String("\t= "),
-                                       spell(forms, &formSlot.unspellable));
+    FileSlot formSlot{formKeywords, QString(),
+                      false,        true,
+                      forms,        QString(),
+                      200,          QString(),
+                      QString(),    formKeywords.first() + QLatin1String("\t= ")};
     add(formSlot);
 
     QStringList images;
@@ -209,10 +239,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
                        QString(),
                        201,
                        QString(),
-                       QString()};
-    if (!images.isEmpty())
-        imageSlot.fresh =
-            listStatement(QStringLiteral("IMAGES\t= "), spell(images, &imageSlot.unspellable));
+                       QString(),
+                       QStringLiteral("IMAGES\t= ")};
     add(imageSlot);
 
     FileSlot db{{QStringLiteral("DBFILE")},
@@ -223,10 +251,11 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
                 QString(),
                 202,
                 QString(),
+                QString(),
                 QString()};
     if (!databaseDescription_.isEmpty()) {
         db.wanted = QStringList{databaseDescription_};
-        db.fresh = QLatin1String("DBFILE\t= ") + spell(db.wanted, &db.unspellable).first() +
+        db.fresh = QLatin1String("DBFILE\t= ") + spelledNames(db.wanted, &db.unspellable).first() +
                    QLatin1Char('\n');
     }
     add(db);
@@ -234,7 +263,8 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     rank = 300;
     for (const QString &key : qAsConst(customSettingKeys_)) {
         const QString value = customSettings_.value(key);
-        FileSlot slot{{key}, QString(), true, false, {}, QString(), ++rank, QString(), QString()};
+        FileSlot slot{{key},     QString(), true,      false,     {},
+                      QString(), ++rank,    QString(), QString(), QString()};
         if (!value.isEmpty()) {
             slot.wanted = QStringList{value};
             slot.fresh = key + QLatin1String("\t= ") + value + QLatin1Char('\n');
@@ -250,9 +280,10 @@ namespace {
 class FileEdit
 {
 public:
-    FileEdit(const QString &text, const QStringList &variables,
+    // index is the index of text for variables, and must outlive the edit.
+    FileEdit(const QString &text, const ProjectStatements &index, const QStringList &variables,
              std::function<QString(const QString &)> pathKey)
-        : text_(text), index_(text, variables), variables_(variables), pathKey_(std::move(pathKey))
+        : text_(text), index_(index), variables_(variables), pathKey_(std::move(pathKey))
     {
     }
 
@@ -299,11 +330,22 @@ private:
     // variable the model does not write ("files = $$SOURCES"), which then
     // follows the edit as its author meant.
     bool copiedOnly(qsizetype at) const;
+    // What an edit of a list changes: the keys of the values read that go,
+    // and the values wanted that are new, spelled for the file.
+    struct ListChanges
+    {
+        QSet<QString> removedKeys;
+        QStringList added;
+        QSet<QString> addedKeys;
+        QString firstAdded;
+    };
+    // False, with refusal(), when a new name cannot be spelled.
+    bool listChanges(const Project::FileSlot &slot, const QStringList &read, ListChanges *changes);
     bool editList(const Project::FileSlot &slot);
     bool editSingle(const Project::FileSlot &slot);
 
     const QString &text_;
-    ProjectStatements index_;
+    const ProjectStatements &index_;
     QStringList variables_; // the keys the model writes
     Project::EditRefusal refusal_;
     std::function<QString(const QString &)> pathKey_;
@@ -514,6 +556,76 @@ int FileEdit::laterRead(const Project::FileSlot &slot, qsizetype from) const
     return first < 0 ? 0 : int(QStringView(text_).left(first).count(QLatin1Char('\n'))) + 1;
 }
 
+bool FileEdit::listChanges(const Project::FileSlot &slot, const QStringList &read,
+                           ListChanges *changes)
+{
+    // Values written the same have one key: only those between the common
+    // head and tail of the two lists need theirs, and a value of the head
+    // or tail counts only when it shares its key with one between.
+    const QStringList &wanted = slot.wanted;
+    qsizetype head = 0;
+    while (head < read.size() && head < wanted.size() && read.at(head) == wanted.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < read.size() - head && tail < wanted.size() - head &&
+           read.at(read.size() - 1 - tail) == wanted.at(wanted.size() - 1 - tail))
+        ++tail;
+    const qsizetype readEnd = read.size() - tail;
+    const qsizetype wantedEnd = wanted.size() - tail;
+    if (head == readEnd && head == wantedEnd)
+        return true;
+
+    QStringList readKeys, wantedKeys; // of the values between, in their order
+    QSet<QString> readBetween, wantedBetween, around;
+    for (qsizetype i = head; i < readEnd; ++i) {
+        readKeys.append(keyOf(slot, read.at(i)));
+        readBetween.insert(readKeys.last());
+    }
+    for (qsizetype i = head; i < wantedEnd; ++i) {
+        wantedKeys.append(keyOf(slot, wanted.at(i)));
+        wantedBetween.insert(wantedKeys.last());
+    }
+    const auto findAround = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const QString key = keyOf(slot, read.at(i));
+            if (readBetween.contains(key) || wantedBetween.contains(key))
+                around.insert(key);
+        }
+    };
+    findAround(0, head);
+    findAround(readEnd, read.size());
+    const auto isRead = [&](const QString &key) {
+        return readBetween.contains(key) || around.contains(key);
+    };
+    const auto isWanted = [&](const QString &key) {
+        return wantedBetween.contains(key) || around.contains(key);
+    };
+
+    // Only what qmake reads now and the project no longer has goes; words
+    // of statements that a later "=" overrides stay as they are. The reader
+    // leaves application objects' forms to the objects: one that none made
+    // stays in the file as written.
+    for (qsizetype i = head; i < readEnd; ++i) {
+        const QString &key = readKeys.at(i - head);
+        if (!read.at(i).startsWith(QLatin1String("__APPOBJ")) && !isWanted(key))
+            changes->removedKeys.insert(key);
+    }
+    for (qsizetype i = head; i < wantedEnd; ++i) {
+        const QString &w = wanted.at(i);
+        const QString &key = wantedKeys.at(i - head);
+        if (isRead(key) || changes->addedKeys.contains(key))
+            continue;
+        changes->addedKeys.insert(key);
+        QString spelled = w;
+        if (slot.names && !spelledWord(w, &spelled))
+            return refuse(0, cannotHold(w));
+        if (changes->firstAdded.isEmpty())
+            changes->firstAdded = w;
+        changes->added.append(spelled);
+    }
+    return true;
+}
+
 bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
@@ -521,41 +633,19 @@ bool FileEdit::editList(const Project::FileSlot &slot)
     index_.values(slot.variables, slot.scope, &read, nullptr, !slot.names);
     if (!slot.names && read.join(QLatin1Char(' ')) == slot.setting)
         return true;
-    QSet<QString> readKeys, wantedKeys;
-    for (const QString &w : slot.wanted)
-        wantedKeys.insert(keyOf(slot, w));
-    for (const QString &r : qAsConst(read)) {
-        const QString key = keyOf(slot, r);
-        // The reader leaves application objects' forms to the objects: one
-        // that none made stays in the file as written.
-        if (r.startsWith(QLatin1String("__APPOBJ")) && !wantedKeys.contains(key))
-            continue;
-        readKeys.insert(key);
-    }
-    // Only what qmake reads now and the project no longer has goes; words
-    // of statements that a later "=" overrides stay as they are.
-    QSet<QString> removedKeys = readKeys;
-    removedKeys.subtract(wantedKeys);
-
-    QStringList added; // as spelled
-    QSet<QString> addedKeys;
-    QString firstAdded;
-    for (const QString &w : slot.wanted) {
-        const QString key = keyOf(slot, w);
-        if (readKeys.contains(key) || addedKeys.contains(key))
-            continue;
-        addedKeys.insert(key);
-        QString spelled = w;
-        if (slot.names && !spelledWord(w, &spelled))
-            return refuse(0, cannotHold(w));
-        if (firstAdded.isEmpty())
-            firstAdded = w;
-        added.append(spelled);
-    }
+    ListChanges changes;
+    if (!listChanges(slot, read, &changes))
+        return false;
+    const QSet<QString> &removedKeys = changes.removedKeys;
+    QStringList &added = changes.added;
+    QSet<QString> &addedKeys = changes.addedKeys;
+    QString &firstAdded = changes.firstAdded;
     const bool rewriteAll = !slot.names && !keepsOrder(slot, read, removedKeys, added);
     if (rewriteAll) {
         added = slot.wanted;
-        addedKeys = wantedKeys;
+        addedKeys.clear();
+        for (const QString &w : slot.wanted)
+            addedKeys.insert(keyOf(slot, w));
         if (firstAdded.isEmpty())
             firstAdded = slot.wanted.value(0);
     }
@@ -601,8 +691,8 @@ bool FileEdit::editList(const Project::FileSlot &slot)
         bool changed = false;
         if (st.op != ProjectStatement::Remove && st.op != ProjectStatement::Replace) {
             for (const QString &v : slot.names ? st.values : st.words) {
-                const bool stays =
-                    !removedKeys.contains(keyOf(slot, v)) && !(rewriteAll && i >= target);
+                const bool stays = !(rewriteAll && i >= target) &&
+                                   (removedKeys.isEmpty() || !removedKeys.contains(keyOf(slot, v)));
                 keep.append(stays);
                 changed = changed || !stays;
                 if (!stays && firstRemoved.isEmpty())
@@ -720,6 +810,9 @@ bool FileEdit::edit(const Project::FileSlot &slot)
 
 QString FileEdit::result() const
 {
+    // An unchanged text is shared, not copied.
+    if (edits_.isEmpty() && fresh_.isEmpty())
+        return text_;
     QList<TextEdit> edits = edits_;
     QList<const Project::FileSlot *> fresh = fresh_;
     std::stable_sort(
@@ -736,11 +829,13 @@ QString FileEdit::result() const
     const bool writerLaidOut = text_.startsWith(QLatin1String("TEMPLATE\t= "));
     QString top;
     for (const Project::FileSlot *slot : qAsConst(fresh)) {
+        QString unspellable;
+        const QString statement = freshStatement(*slot, &unspellable);
         if (!writerLaidOut) {
-            top += slot->fresh;
+            top += statement;
             continue;
         }
-        edits.append({placeInBlock(*slot), placeInBlock(*slot), inFileLineEnds(slot->fresh)});
+        edits.append({placeInBlock(*slot), placeInBlock(*slot), inFileLineEnds(statement)});
     }
     if (!top.isEmpty()) {
         // The line ends the old text starts with would part the block from
@@ -764,20 +859,22 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
         // A new file: the whole block, the build directories after the settings.
         text->clear();
         bool buildBlock = false;
+        QString firstUnspellable;
         for (const FileSlot &slot : fileKeys) {
             if (slot.rank >= 100 && !buildBlock) {
                 *text += QLatin1String(buildDirectories);
                 buildBlock = true;
             }
-            *text += slot.fresh;
+            QString unspellable;
+            *text += freshStatement(slot, &unspellable);
+            if (firstUnspellable.isEmpty())
+                firstUnspellable = unspellable;
         }
         if (!buildBlock)
             *text += QLatin1String(buildDirectories);
-        for (const FileSlot &slot : fileKeys) {
-            if (!slot.unspellable.isEmpty()) {
-                *refusal = {0, cannotHold(slot.unspellable)};
-                return false;
-            }
+        if (!firstUnspellable.isEmpty()) {
+            *refusal = {0, cannotHold(firstUnspellable)};
+            return false;
         }
         return true;
     }
@@ -785,7 +882,8 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
     for (const FileSlot &slot : fileKeys)
         variables += slot.variables;
     variables.removeDuplicates();
-    FileEdit edit(*old, variables, [this](const QString &name) { return makeAbsolute(name); });
+    const std::shared_ptr<const ProjectStatements> index = fileIndexFor(*old, variables);
+    FileEdit edit(*old, *index, variables, [this](const QString &name) { return pathKey(name); });
     for (const FileSlot &slot : fileKeys)
         edit.rank(slot);
     edit.sortRanks();
@@ -798,6 +896,37 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
 
     *text = edit.result();
     return true;
+}
+
+void Project::keepFileIndex(const QString &text, const ProjectStatements &index, QStringList keys)
+{
+    fileText_ = text;
+    fileIndex_ = std::make_shared<const ProjectStatements>(index);
+    keys.removeDuplicates();
+    keys.sort();
+    fileIndexKeys_ = keys;
+}
+
+void Project::dropFileIndex()
+{
+    fileText_ = QString();
+    fileIndex_.reset();
+    fileIndexKeys_.clear();
+}
+
+std::shared_ptr<const ProjectStatements> Project::fileIndexFor(const QString &text,
+                                                               const QStringList &variables)
+{
+    QStringList keys = variables;
+    keys.removeDuplicates();
+    keys.sort();
+    // Compared whole, since another program may have changed the file since
+    // it was read, by as little as one character or its line ends.
+    if (fileIndex_ && keys == fileIndexKeys_ && sameString(text, fileText_))
+        return fileIndex_;
+    // One that no longer matches the file is let go before the new one is made.
+    dropFileIndex();
+    return std::make_shared<const ProjectStatements>(text, variables);
 }
 
 void Project::save(bool onlyProjectFile)
@@ -854,8 +983,10 @@ void Project::save(bool onlyProjectFile)
         return;
     }
 
-    QString old;
-    const bool oldFileRead = readProjectFileText(fileName_, &old);
+    // A file that still holds the text loaded is not read into a second copy.
+    QString old = fileText_;
+    const bool oldFileRead = (fileIndex_ && projectFileHolds(fileName_, fileText_)) ||
+                             readProjectFileText(fileName_, &old);
     QString text;
     EditRefusal refusal;
     if (!projectFileText(oldFileRead ? &old : nullptr, &text, &refusal)) {
@@ -879,6 +1010,10 @@ void Project::save(bool onlyProjectFile)
         return;
     }
     projectFileExisted_ = true;
+    // The index kept describes the file on disk only while its text is
+    // what the save wrote.
+    if (text != fileText_)
+        dropFileIndex();
     setModified(false);
     if (removeDroppedConnections(&connections))
         removeSupersededConnections(&connections);

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -127,12 +129,12 @@ bool encodeText(QStringView text, QByteArray *bytes)
     return true;
 }
 
-// Encodes text and writes it in slices, so that a large project costs no
-// encoded copy of its whole text. A slice never ends between the two halves
-// of a character, so that a half without its other half is an error
-// wherever it stands, the end of the text included. False when a character
-// cannot be encoded or a write fails.
-bool writeEncoded(FileReplacement &file, const QString &text)
+// Encodes text in slices, each handed to take, so that a large project
+// costs no encoded copy of its whole text. A slice never ends between the
+// two halves of a character, so that a half without its other half is an
+// error wherever it stands, the end of the text included. False when a
+// character cannot be encoded or take returns false.
+template <class Take> bool encodeInSlices(const QString &text, Take take)
 {
     constexpr qsizetype slice = 64 * 1024;
     QByteArray bytes;
@@ -141,11 +143,16 @@ bool writeEncoded(FileReplacement &file, const QString &text)
         if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate() &&
             text.at(at + n).isLowSurrogate())
             --n;
-        if (!encodeText(QStringView(text).mid(at, n), &bytes) || !file.write(bytes))
+        if (!encodeText(QStringView(text).mid(at, n), &bytes) || !take(std::as_const(bytes)))
             return false;
         at += n;
     }
     return true;
+}
+
+bool writeEncoded(FileReplacement &file, const QString &text)
+{
+    return encodeInSlices(text, [&file](const QByteArray &bytes) { return file.write(bytes); });
 }
 
 } // namespace
@@ -161,6 +168,25 @@ bool readProjectFileText(const QString &fileName, QString *text, QString *error)
     }
     *text = decodeBytes(bytes);
     return true;
+}
+
+bool projectFileHolds(const QString &fileName, const QString &text)
+{
+    QByteArray bytes;
+    QString why;
+    if (readRegularFile(fileName, &bytes, &why) != RegularFileRead::Read)
+        return false;
+    // The text is encoded, not the file decoded: a slice at a time costs
+    // less than a decoded copy of the whole file.
+    qsizetype at = 0;
+    const bool same = encodeInSlices(text, [&](const QByteArray &slice) {
+        if (bytes.size() - at < slice.size() ||
+            std::memcmp(bytes.constData() + at, slice.constData(), size_t(slice.size())) != 0)
+            return false;
+        at += slice.size();
+        return true;
+    });
+    return same && at == bytes.size();
 }
 
 bool writeProjectFileText(FileReplacement &file, const QString &text, QString *error)

@@ -16,6 +16,11 @@ class FileReplacement;
 // empty for a missing file.
 bool readProjectFileText(const QString &fileName, QString *text, QString *error = nullptr);
 
+// Whether the file is a regular file that holds exactly the bytes of text,
+// a text that readProjectFileText gave: read and compared without a decoded
+// copy of the file. False when it differs or cannot be read.
+bool projectFileHolds(const QString &fileName, const QString &text);
+
 // Replaces the file with text, encoded as UTF-8 (byte escapes as their
 // bytes), through FileReplacement (see replacefile.h). False, with *error
 // (when not null) the reason, when anything fails, the file is
