@@ -328,6 +328,103 @@ INSTANTIATE_TEST_SUITE_P(Samples, OldProjectFile, testing::ValuesIn(oldFileCases
                          });
 
 // ---------------------------------------------------------------------------
+// A file that another program changed after the load: the save edits the
+// text on disk, not the one loaded.
+
+struct ChangedOnDiskCase
+{
+    const char *name;
+    const char *loaded;
+    const char *onDisk;   // written between the load and the save
+    const char *expected; // once b.ui is added and the project saved
+};
+
+void PrintTo(const ChangedOnDiskCase &c, std::ostream *os)
+{
+    *os << c.name << ": loaded " << quoted(c.loaded) << ", then on disk " << quoted(c.onDisk);
+}
+
+class ChangedOnDisk : public ProjectWriterTest,
+                      public testing::WithParamInterface<ChangedOnDiskCase>
+{
+};
+
+TEST_P(ChangedOnDisk, SaveEditsTheFileAsItIsNow)
+{
+    const ChangedOnDiskCase &c = GetParam();
+    writeFile(QStringLiteral("demo.pro"), QByteArray(c.loaded));
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    writeFile(QStringLiteral("demo.pro"), QByteArray(c.onDisk));
+    addForm(*p, "b.ui");
+    p->setModified(true);
+    p->save(true);
+    EXPECT_FALSE(p->lastSave().failed()) << p->lastSave().message().toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")).toStdString(), std::string(c.expected));
+}
+
+const ChangedOnDiskCase changedOnDiskCases[] = {
+    // The project's own value comes back, as it would over any other one;
+    // the line it does not own keeps the new one.
+    {"OtherValuesOfTheSameLength",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nSOURCES\t+= m.cpp\n\nFORMS\t= a.ui\n\nTARGET = aa\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nSOURCES\t+= n.cpp\n\nFORMS\t= a.ui\n\nTARGET = bb\n",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nSOURCES\t+= m.cpp\n\nFORMS\t= a.ui \\\n\tb.ui\n\n"
+     "TARGET = bb\n"},
+    {"CarriageReturnLineEnds",
+     "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui\n\nTARGET = demo\n",
+     "TEMPLATE\t= app\r\nLANGUAGE\t= C++\r\n\r\nFORMS\t= a.ui\r\n\r\nTARGET = demo\r\n",
+     "TEMPLATE\t= app\r\nLANGUAGE\t= C++\r\n\r\nFORMS\t= a.ui \\\r\n\tb.ui\r\n\r\n"
+     "TARGET = demo\r\n"},
+    // A mark on the first line, which here is a comment.
+    {"ByteOrderMarkAdded",
+     "# demo\nTEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui\n\nTARGET = demo\n",
+     "\xef\xbb\xbf# demo\nTEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui\n\nTARGET = demo\n",
+     "\xef\xbb\xbf# demo\nTEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui\n\n"
+     "TARGET = demo\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, ChangedOnDisk, testing::ValuesIn(changedOnDiskCases),
+                         [](const testing::TestParamInfo<ChangedOnDiskCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The keywords of another language are looked for in a file that the load
+// read for those of its own.
+TEST_F(ProjectWriterTest, LanguageChangedSinceTheLoadEditsItsOwnKeywords)
+{
+    writeFile(QStringLiteral("demo.pro"),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nMACROS\t+= m.mac\n\nTARGET = demo\n");
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    p->setLanguage(QStringLiteral("Macro"));
+    p->save(true);
+    EXPECT_FALSE(p->lastSave().failed()) << p->lastSave().message().toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")).toStdString(),
+              "TEMPLATE\t= app\nLANGUAGE\t= Macro\n\n\nTARGET = demo\n");
+}
+
+// The second save starts from the text the first one wrote.
+TEST_F(ProjectWriterTest, SecondSaveEditsWhatTheFirstWrote)
+{
+    writeFile(QStringLiteral("demo.pro"),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui\n\nTARGET = demo\n");
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    addForm(*p, "b.ui");
+    p->setModified(true);
+    p->save(true);
+    ASSERT_EQ(readFile(QStringLiteral("demo.pro")).toStdString(),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui\n\nTARGET = demo\n");
+    addForm(*p, "c.ui");
+    p->setModified(true);
+    p->save(true);
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")).toStdString(),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nFORMS\t= a.ui \\\n\tb.ui \\\n\tc.ui\n\n"
+              "TARGET = demo\n");
+}
+
+// ---------------------------------------------------------------------------
 // Which files a save touches.
 
 TEST_F(ProjectWriterTest, UnmodifiedProjectFileSaveTouchesNothing)
