@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -315,8 +316,11 @@ QString Project::makeAbsolute(const QString &path)
     } else {
         // Joined in one allocation: this runs for every member on load and save.
         const QString &dir = fileDirectory();
-        joined.reserve(dir.size() + 1 + path.size());
-        joined.append(dir).append(QLatin1Char('/')).append(path);
+        joined = QString(dir.size() + 1 + path.size(), Qt::Uninitialized);
+        QChar *out = joined.data();
+        out = std::copy_n(dir.constData(), dir.size(), out);
+        *out++ = QLatin1Char('/');
+        std::copy_n(path.constData(), path.size(), out);
         clean = !directoryPrefix_.isEmpty() && isPlainRelative(path);
     }
     if (clean || isCleanAbsolute(joined))

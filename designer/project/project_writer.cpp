@@ -196,6 +196,10 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
         QMap<QString, QStringList> byKey;
         for (const QString &key : qAsConst(sourceKeys))
             byKey[key];
+        // Files of one keyword mostly follow each other: its list is looked
+        // up again only when the keyword changes.
+        QString lastKey;
+        QStringList *names = nullptr;
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
             const QString name = projectHost().fileName(sf);
             // A file stays under the keyword it was read from, whatever its
@@ -203,8 +207,14 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
             QString key = sourceFileKeys_.value(sf);
             if (key.isEmpty())
                 key = iface->sourceKeyOf(QFileInfo(name).completeSuffix());
-            byKey[key].append(makeRelative(name));
+            if (!names || key != lastKey) {
+                names = &byKey[key];
+                lastKey = key;
+            }
+            names->append(makeRelative(name));
         }
+        for (QStringList &list : byKey)
+            list.squeeze();
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
             if (listsNotRead_.contains(it.key()))
                 continue;
@@ -216,6 +226,7 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
     }
 
     QStringList forms;
+    forms.reserve(formFiles_.size());
     for (FormFile *ff : qAsConst(formFiles_))
         forms.append(projectHost().fileName(ff));
     FileSlot formSlot{formKeywords, QString(),

@@ -65,6 +65,20 @@ QString decodeBytes(const QByteArray &bytes)
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     char16_t *const begin = out;
     for (qsizetype i = 0; i < size;) {
+        // A project file is mostly ASCII: eight bytes are taken at a time
+        // while none of them has its high bit.
+        while (size - i >= 8) {
+            quint64 chunk;
+            std::memcpy(&chunk, data + i, sizeof chunk);
+            if (chunk & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = data[i + k];
+            out += 8;
+            i += 8;
+        }
+        if (i == size)
+            break;
         if (data[i] < 0x80) {
             *out++ = data[i++];
             continue;
@@ -100,6 +114,19 @@ bool encodeText(QStringView text, QByteArray *bytes)
     char *const begin = out;
     const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
+        // Four ASCII units at a time, as long as they come.
+        while (size - i >= 4) {
+            quint64 chunk;
+            std::memcpy(&chunk, units + i, sizeof chunk);
+            if (chunk & 0xFF80FF80FF80FF80ULL)
+                break;
+            for (int k = 0; k < 4; ++k)
+                out[k] = char(units[i + k]);
+            out += 4;
+            i += 4;
+        }
+        if (i == size)
+            break;
         const char16_t u = units[i];
         if (u < 0x80) {
             *out++ = char(u);
