@@ -425,6 +425,45 @@ TEST_F(ProjectWriterTest, SecondSaveEditsWhatTheFirstWrote)
 }
 
 // ---------------------------------------------------------------------------
+// One member under two spellings of its path: the file keeps the one it has.
+
+// The project names a source file under an absolute path below its
+// directory as a relative one: still the file's member as the file spells it.
+TEST_F(ProjectWriterTest, MemberSpelledAnotherWayKeepsItsSpelling)
+{
+    const QByteArray sources =
+        "SOURCES\t+= " + QFile::encodeName(path(QStringLiteral("src/a.cpp"))) +
+        " \\\n\tsrc/../src/b.cpp\n\n";
+    writeFile(QStringLiteral("demo.pro"),
+              "TEMPLATE\t= app\nLANGUAGE\t= C++\n\n" + sources + "FORMS\t= a.ui\n\n");
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    addForm(*p, "b.ui");
+    p->setModified(true);
+    p->save(true);
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")).toStdString(),
+              ("TEMPLATE\t= app\nLANGUAGE\t= C++\n\n" + sources + "FORMS\t= a.ui \\\n\tb.ui\n\n")
+                  .toStdString());
+}
+
+// Listed twice, once under another spelling, a file that loses one of its
+// two members is still listed: both spellings stay.
+TEST_F(ProjectWriterTest, MemberListedTwiceStaysWhileOneEntryIsLeft)
+{
+    const QByteArray text = "TEMPLATE\t= app\nLANGUAGE\t= C++\n\nSOURCES\t+= src/a.cpp \\\n\t" +
+                            QFile::encodeName(path(QStringLiteral("src/a.cpp"))) +
+                            " \\\n\tm.cpp\n\n";
+    writeFile(QStringLiteral("demo.pro"), text);
+    std::unique_ptr<Project> p = openProject(QStringLiteral("demo.pro"));
+    MemberReaper reaper(*p);
+    ASSERT_EQ(ProjectTestAccess::sourceFiles(*p).size(), 3);
+    ASSERT_TRUE(p->removeSourceFile(ProjectTestAccess::sourceFiles(*p).at(1)));
+    p->save(true);
+    EXPECT_FALSE(p->lastSave().failed()) << p->lastSave().message().toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("demo.pro")).toStdString(), text.toStdString());
+}
+
+// ---------------------------------------------------------------------------
 // Which files a save touches.
 
 TEST_F(ProjectWriterTest, UnmodifiedProjectFileSaveTouchesNothing)
