@@ -40,6 +40,7 @@ struct ProjectTestAccess
     static QMultiHash<QObject *, FormFile *> &fakeFormFiles(Project &p) { return p.fakeFormFiles_; }
     static QString &singleProjectFileName(Project &p) { return p.singleProjectFileName_; }
     static bool &isCpp(Project &p) { return p.isCpp_; }
+    static QString pathKey(Project &p, const QString &path) { return p.pathKey(path); }
 };
 
 #endif

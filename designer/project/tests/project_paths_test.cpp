@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <iterator>
 #include <memory>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +260,52 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"DummyUnclean", proj, true, QStringLiteral("/tmp//x.ui"),
                  QStringLiteral("/tmp//x.ui")}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// The path a name resolves to, from the documented steps: joined to the
+// project's directory unless absolute, cleaned, and ".." at the root kept
+// at the root.
+QString resolvedPath(const QString &directory, const QString &name)
+{
+    QString path = QDir::cleanPath(
+        name.startsWith(QLatin1Char('/')) ? name : directory + QLatin1Char('/') + name);
+    while (path == QLatin1String("/..") || path.startsWith(QLatin1String("/../")))
+        path = path.size() == 3 ? QStringLiteral("/") : path.mid(3);
+    return path;
+}
+
+// The writer compares member names by key: two spellings share one exactly
+// when they resolve to one path, checked on random spellings made of the
+// parts that cleaning and the project directory act on.
+TEST_F(MainWindowTest, PathKeysMatchExactlyWhenPathsDo)
+{
+    const char *const heads[] = {"", "", "", "/", "/home/user/proj/", "/home/user/", "./"};
+    const char *const parts[] = {"a", "b.ui", "proj", "user", ".", "..", "", "a\\b"};
+    for (const char *directory : {"/home/user/proj", "/"}) {
+        SCOPED_TRACE(directory);
+        Project project(QLatin1String(directory) + QStringLiteral("/p.pro"), QStringLiteral("p"));
+        std::mt19937 random(7);
+        QStringList names;
+        for (int n = 0; n < 300; ++n) {
+            QString name = QLatin1String(heads[random() % std::size(heads)]);
+            const int count = 1 + int(random() % 4);
+            for (int i = 0; i < count; ++i)
+                name += (i > 0 ? QStringLiteral("/") : QString()) +
+                        QLatin1String(parts[random() % std::size(parts)]);
+            names.append(name);
+        }
+        QStringList keys, paths;
+        for (const QString &name : names) {
+            keys.append(A::pathKey(project, name));
+            paths.append(resolvedPath(QLatin1String(directory), name));
+        }
+        for (qsizetype i = 0; i < names.size(); ++i)
+            for (qsizetype j = i + 1; j < names.size(); ++j)
+                ASSERT_EQ(keys.at(i) == keys.at(j), paths.at(i) == paths.at(j))
+                    << str(names.at(i)) << " and " << str(names.at(j)) << ": paths "
+                    << str(paths.at(i)) << " and " << str(paths.at(j)) << ", keys "
+                    << str(keys.at(i)) << " and " << str(keys.at(j));
+    }
+}
 
 TEST_F(MainWindowTest, RelativeProjectFileResolvesAgainstTheWorkingDirectory)
 {
