@@ -533,6 +533,38 @@ TEST_F(ProjectWriterTest, KeptTextKeepsEveryByte)
     }
 }
 
+// ASCII is read and written several units at a time: a character that is
+// no ASCII, or a byte that is no UTF-8, comes back as it was at every place
+// in such a run, and a file holds the text read exactly when it is unchanged.
+TEST_F(ProjectWriterTest, TextComesBackWhereverItsOtherBytesStand)
+{
+    for (const QByteArray &other :
+         {QByteArray("\xc3\xa9"), QByteArray("\xff"), QByteArray("\xf0\x9f\x99\x82")}) {
+        for (int offset = 0; offset < 17; ++offset) {
+            SCOPED_TRACE(testing::Message() << other.toHex().toStdString() << " after " << offset);
+            const QByteArray bytes = QByteArray(offset, 'a') + other + QByteArray(17, 'b');
+            writeFile(QStringLiteral("in.pro"), bytes);
+            QString text;
+            ASSERT_TRUE(readProjectFileText(path(QStringLiteral("in.pro")), &text));
+            const QString expected = other == "\xff"
+                                         ? QString(offset, QLatin1Char('a')) + QChar(0xdcff) +
+                                               QString(17, QLatin1Char('b'))
+                                         : QString::fromUtf8(bytes);
+            EXPECT_EQ(str(text), str(expected));
+            ASSERT_TRUE(writeProjectFileText(path(QStringLiteral("out.pro")), text));
+            EXPECT_EQ(readFile(QStringLiteral("out.pro")).toHex().toStdString(),
+                      bytes.toHex().toStdString());
+            EXPECT_TRUE(projectFileHolds(path(QStringLiteral("in.pro")), text));
+            for (const QByteArray &changed :
+                 {QByteArray(bytes).replace(offset, 1, "c"), bytes + 'b'}) {
+                writeFile(QStringLiteral("in.pro"), changed);
+                EXPECT_FALSE(projectFileHolds(path(QStringLiteral("in.pro")), text))
+                    << changed.toHex().toStdString();
+            }
+        }
+    }
+}
+
 // Names added through the model are written in UTF-8, byte for byte, with
 // the first and last code point of each sequence length, and read back.
 TEST_F(ProjectWriterTest, MemberNamesAreWrittenInUtf8)
