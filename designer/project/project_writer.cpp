@@ -935,9 +935,11 @@ std::shared_ptr<const ProjectStatements> Project::fileIndexFor(const QString &te
     // it was read, by as little as one character or its line ends.
     if (fileIndex_ && keys == fileIndexKeys_ && sameString(text, fileText_))
         return fileIndex_;
-    // One that no longer matches the file is let go before the new one is made.
+    // One that no longer matches the file is let go before the new one is
+    // made; text is held first, since it may be the kept text itself.
+    const QString current = text;
     dropFileIndex();
-    return std::make_shared<const ProjectStatements>(text, variables);
+    return std::make_shared<const ProjectStatements>(current, variables);
 }
 
 void Project::save(bool onlyProjectFile)
