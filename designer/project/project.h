@@ -114,6 +114,10 @@ public:
 
     // Loads the project file named by the file name.
     void parse();
+    // Lets go of the text and statement index that parse() keeps so that a
+    // save need not index the file again: a host that only reads the
+    // project spares their memory. A later save then indexes the file anew.
+    void dropFileIndex();
     // Why the last parse() read nothing from a project file that is there
     // (say, "a FIFO, not a regular file"); empty when it read the file or
     // found none.
@@ -371,7 +375,6 @@ private:
     QString directoryPrefix_;
 
     void keepFileIndex(const QString &text, const ProjectStatements &index, QStringList keys);
-    void dropFileIndex();
     // The index of text for variables: the one kept from the last parse()
     // when text is what it read and the keywords are the same, else a new one.
     std::shared_ptr<const ProjectStatements> fileIndexFor(const QString &text,

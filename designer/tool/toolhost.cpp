@@ -141,6 +141,9 @@ Project *ToolHost::openExisting(const QString &file, Access access)
     }
     if (!everyFileRead(*p))
         return nullptr;
+    // A project opened only to be read is never saved.
+    if (access == Access::Read)
+        p->dropFileIndex();
     return p;
 }
 
