@@ -291,10 +291,11 @@ namespace {
 class FileEdit
 {
 public:
-    // index is the index of text for variables, and must outlive the edit.
-    FileEdit(const QString &text, const ProjectStatements &index, const QStringList &variables,
-             std::function<QString(const QString &)> pathKey)
-        : text_(text), index_(index), variables_(variables), pathKey_(std::move(pathKey))
+    // index is the index of text for variables.
+    FileEdit(const QString &text, std::shared_ptr<const ProjectStatements> index,
+             const QStringList &variables, std::function<QString(const QString &)> pathKey)
+        : text_(text), index_(std::move(index)), lineEnd_(index_->lineEnd()), variables_(variables),
+          pathKey_(std::move(pathKey))
     {
     }
 
@@ -302,8 +303,12 @@ public:
     // refusal() saying why.
     bool edit(const Project::FileSlot &slot);
     const Project::EditRefusal &refusal() const { return refusal_; }
-    // The text with the edits made, the new keys in the writer's block.
-    QString result() const;
+    // Whether the edits change the text.
+    bool changes() const { return !edits_.isEmpty() || !fresh_.isEmpty(); }
+    // The text with the edits made, the new keys in the writer's block. The
+    // edit lets go of its index first: the index of a large file is as large
+    // as the text, and no longer needed. No other edit can be made after it.
+    QString result();
 
 private:
     // Where a new key goes in a file the writer laid out: before the first
@@ -356,7 +361,8 @@ private:
     bool editSingle(const Project::FileSlot &slot);
 
     const QString &text_;
-    const ProjectStatements &index_;
+    std::shared_ptr<const ProjectStatements> index_;
+    QString lineEnd_;       // index_->lineEnd()
     QStringList variables_; // the keys the model writes
     Project::EditRefusal refusal_;
     std::function<QString(const QString &)> pathKey_;
@@ -405,7 +411,7 @@ QList<ProjectStatement> FileEdit::statementsOf(const Project::FileSlot &slot) co
 {
     QList<ProjectStatement> all;
     for (const QString &v : slot.variables)
-        for (const ProjectStatement &st : index_.owned(v))
+        for (const ProjectStatement &st : index_->owned(v))
             if (st.scope == slot.scope)
                 all.append(st);
     std::sort(all.begin(), all.end(), [](const ProjectStatement &a, const ProjectStatement &b) {
@@ -444,7 +450,7 @@ QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from,
         return false;
     };
     for (const QString &v : slot.variables) {
-        for (const ProjectStatement &st : index_.owned(v)) {
+        for (const ProjectStatement &st : index_->owned(v)) {
             if (st.begin < from)
                 continue;
             const bool sameScope = st.scope == slot.scope;
@@ -461,7 +467,7 @@ QString FileEdit::laterChange(const Project::FileSlot &slot, qsizetype from,
                     .arg(key, opName(st.op));
             }
         }
-        for (const OtherStatement &other : index_.others()) {
+        for (const OtherStatement &other : index_->others()) {
             if (other.begin < from || !other.variables.contains(v))
                 continue;
             const bool harmless =
@@ -496,10 +502,10 @@ bool FileEdit::setsBefore(const Project::FileSlot &slot, qsizetype at) const
     for (const QString &v : slot.variables) {
         if (v == QLatin1String("CONFIG") || v == QLatin1String("DEFINES"))
             return true;
-        for (const ProjectStatement &st : index_.owned(v))
+        for (const ProjectStatement &st : index_->owned(v))
             if (st.begin < at)
                 return true;
-        for (const OtherStatement &other : index_.others())
+        for (const OtherStatement &other : index_->others())
             if (other.begin < at && (other.variables.isEmpty() || other.variables.contains(v)))
                 return true;
     }
@@ -641,7 +647,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
 {
     const QList<ProjectStatement> sts = statementsOf(slot);
     QStringList read;
-    index_.values(slot.variables, slot.scope, &read, nullptr, !slot.names);
+    index_->values(slot.variables, slot.scope, &read, nullptr, !slot.names);
     if (!slot.names && read.join(QLatin1Char(' ')) == slot.setting)
         return true;
     ListChanges changes;
@@ -721,7 +727,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
             return refuse(st.line, QStringLiteral("cannot change %1: the quotes or calls of this "
                                                   "statement do not close on its line")
                                        .arg(st.variable));
-        TextEdit e = index_.rewritten(st, keep, i == target ? added : QStringList());
+        TextEdit e = index_->rewritten(st, keep, i == target ? added : QStringList());
         if (i != target && st.op == ProjectStatement::Assign && !keep.contains(true) &&
             setsBefore(slot, st.begin)) {
             // Gone, it would let an earlier value through: it stays, empty.
@@ -730,7 +736,7 @@ bool FileEdit::editList(const Project::FileSlot &slot)
                 head.chop(1);
             const QString end = e.text.isEmpty() || st.lineEnd.endsWith(QLatin1Char('\n'))
                                     ? st.lineEnd
-                                    : index_.lineEnd();
+                                    : index_->lineEnd();
             e.text = head + end + e.text;
         }
         edits_.append(e);
@@ -758,7 +764,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
     const QList<ProjectStatement> sts = statementsOf(slot);
     const QString &variable = slot.variables.first();
     QStringList read;
-    index_.values(variable, slot.scope, &read, nullptr, !slot.names);
+    index_->values(variable, slot.scope, &read, nullptr, !slot.names);
     const QString value = slot.wanted.value(0);
     if (sts.isEmpty()) {
         if (slot.fresh.isEmpty())
@@ -785,7 +791,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
         return true;
     if (slot.wanted.isEmpty() && slot.fresh.isEmpty()) {
         for (const ProjectStatement &st : sts)
-            edits_.append(index_.rewritten(st, QList<bool>(st.words.size(), false), {}));
+            edits_.append(index_->rewritten(st, QList<bool>(st.words.size(), false), {}));
         return true;
     }
     // The last statement sets it; one that adds to it is made to assign,
@@ -810,7 +816,7 @@ bool FileEdit::editSingle(const Project::FileSlot &slot)
     QString spelled = value;
     if (slot.names && !spelledWord(value, &spelled))
         return refuse(0, cannotHold(value));
-    edits_.append(index_.withValue(sts.at(target), spelled, true));
+    edits_.append(index_->withValue(sts.at(target), spelled, true));
     return true;
 }
 
@@ -819,8 +825,9 @@ bool FileEdit::edit(const Project::FileSlot &slot)
     return slot.single ? editSingle(slot) : editList(slot);
 }
 
-QString FileEdit::result() const
+QString FileEdit::result()
 {
+    index_.reset();
     // An unchanged text is shared, not copied.
     if (edits_.isEmpty() && fresh_.isEmpty())
         return text_;
@@ -829,7 +836,7 @@ QString FileEdit::result() const
     std::stable_sort(
         fresh.begin(), fresh.end(),
         [](const Project::FileSlot *a, const Project::FileSlot *b) { return a->rank < b->rank; });
-    const QString lineEnd = index_.lineEnd();
+    const QString &lineEnd = lineEnd_;
     const auto inFileLineEnds = [&](QString t) {
         if (lineEnd != QLatin1String("\n"))
             t.replace(QLatin1Char('\n'), lineEnd);
@@ -893,8 +900,8 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
     for (const FileSlot &slot : fileKeys)
         variables += slot.variables;
     variables.removeDuplicates();
-    const std::shared_ptr<const ProjectStatements> index = fileIndexFor(*old, variables);
-    FileEdit edit(*old, *index, variables, [this](const QString &name) { return pathKey(name); });
+    FileEdit edit(*old, fileIndexFor(*old, variables), variables,
+                  [this](const QString &name) { return pathKey(name); });
     for (const FileSlot &slot : fileKeys)
         edit.rank(slot);
     edit.sortRanks();
@@ -905,6 +912,9 @@ bool Project::projectFileText(const QString *old, QString *text, EditRefusal *re
         }
     }
 
+    // Edited, the file will no longer hold the text the kept index is of.
+    if (edit.changes())
+        dropFileIndex();
     *text = edit.result();
     return true;
 }
