@@ -365,8 +365,8 @@ private:
 
     // The text the last parse() read, and its statement index for the
     // keywords in fileIndexKeys_ (sorted): a save of a file that still
-    // holds this text edits it without indexing it again. Both are dropped
-    // once a save writes other text, or a parse reads none.
+    // holds this text edits it without indexing it again. Both go once an
+    // edit changes the text, a parse reads none, or dropFileIndex() is asked.
     QString fileText_;
     std::shared_ptr<const ProjectStatements> fileIndex_;
     QStringList fileIndexKeys_;
