@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -53,6 +54,21 @@ int validSequence(const unsigned char *bytes, qsizetype i, qsizetype size, char3
     return length;
 }
 
+// The number of bytes below 0x80 from bytes[i], looked at eight at a time.
+qsizetype asciiLength(const unsigned char *bytes, qsizetype i, qsizetype size)
+{
+    const qsizetype from = i;
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    for (quint64 word; size - i >= 8; i += 8) {
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word & highBits)
+            break;
+    }
+    while (i < size && bytes[i] < 0x80)
+        ++i;
+    return i - from;
+}
+
 QString decodeBytes(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
@@ -63,10 +79,13 @@ QString decodeBytes(const QByteArray &bytes)
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     char16_t *const begin = out;
     for (qsizetype i = 0; i < size;) {
-        if (data[i] < 0x80) {
-            *out++ = data[i++];
-            continue;
-        }
+        // Most files are ASCII all through, whose bytes are their units:
+        // they are copied a run at a time.
+        const qsizetype ascii = asciiLength(data, i, size);
+        out = std::copy_n(data + i, ascii, out);
+        i += ascii;
+        if (i == size)
+            break;
         char32_t code;
         const int length = validSequence(data, i, size, &code);
         if (length == 0) {

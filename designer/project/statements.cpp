@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -354,7 +355,7 @@ class ValueScanner
 {
 public:
     // The words go to *words (cleared first) when it is not null.
-    ValueScanner(QStringView s, QList<Word> *words) : s_(s), words_(words)
+    ValueScanner(QStringView s, std::vector<Word> *words) : s_(s), words_(words)
     {
         if (words_)
             words_->clear();
@@ -375,7 +376,7 @@ private:
     }
 
     const QStringView s_;
-    QList<Word> *const words_;
+    std::vector<Word> *const words_;
     ValueScan result_;
     QChar quote_;          // the open quote, or null
     int calls_ = 0;        // open parentheses of "$$f(" calls
@@ -520,11 +521,11 @@ void ValueScanner::endWord(qsizetype end)
     if (words_) {
         // Taken whole in one run, it reads as it is spelled.
         if (value_.isNull() && runBegin_ == begin_ && runEnd_ == end) {
-            words_->append({begin_, end, true, QString()});
+            words_->push_back({begin_, end, true, QString()});
             runBegin_ = runEnd_ = -1;
         } else {
             flush();
-            words_->append({begin_, end, false, std::exchange(value_, QString())});
+            words_->push_back({begin_, end, false, std::exchange(value_, QString())});
         }
     }
     begin_ = -1;
@@ -551,7 +552,7 @@ struct LineFacts
     // are kept: for a statement, its own.
     ValueScan firstValue;
     qsizetype firstValueFrom = -1;
-    QList<Word> firstWords;
+    std::vector<Word> firstWords;
 };
 
 bool changesAny(QStringView word)
@@ -735,7 +736,7 @@ private:
 };
 
 // The characters a SharedWords needs for the words spelled as read.
-qsizetype sharedChars(const QList<Word> &words)
+qsizetype sharedChars(const std::vector<Word> &words)
 {
     qsizetype chars = 0;
     for (const Word &w : words)
@@ -744,8 +745,18 @@ qsizetype sharedChars(const QList<Word> &words)
     return chars;
 }
 
+// list, empty before, with n default elements and no room for more;
+// where they begin.
+template <typename T> T *sizedList(QList<T> *list, qsizetype n)
+{
+    list->reserve(n);
+    list->resize(n);
+    return list->data();
+}
+
 // The statement's words as read and as spelled, and where each stands.
-void addWords(ProjectStatement &st, QStringView s, TextPositions &positions, QList<Word> &words)
+void addWords(ProjectStatement &st, QStringView s, TextPositions &positions,
+              std::vector<Word> &words)
 {
     const bool allAsSpelled =
         std::all_of(words.cbegin(), words.cend(), [](const Word &w) { return w.asSpelled; });
@@ -753,11 +764,13 @@ void addWords(ProjectStatement &st, QStringView s, TextPositions &positions, QLi
     std::optional<SharedWords> shared;
     if (chars > 0)
         shared.emplace(chars);
-    st.values.reserve(words.size());
-    if (!allAsSpelled)
-        st.words.reserve(words.size());
-    st.wordBegin.reserve(words.size());
-    for (Word &w : words) {
+    // The lists get their size at once and are filled in place.
+    const qsizetype n = qsizetype(words.size());
+    QString *const values = sizedList(&st.values, n);
+    QString *const spelledWords = allAsSpelled ? nullptr : sizedList(&st.words, n);
+    qsizetype *const begins = sizedList(&st.wordBegin, n);
+    for (qsizetype k = 0; k < n; ++k) {
+        Word &w = words[size_t(k)];
         const qsizetype b = positions.at(w.begin);
         const qsizetype e = positions.at(w.end - 1);
         // A word that a joiner splits cannot be edited where it stands.
@@ -766,15 +779,14 @@ void addWords(ProjectStatement &st, QStringView s, TextPositions &positions, QLi
         const QStringView spelled = s.mid(w.begin, w.end - w.begin);
         if (w.asSpelled) {
             // One string serves as the word read and as spelled.
-            QString word = shared->copy(spelled);
-            if (!allAsSpelled)
-                st.words.append(word);
-            st.values.append(std::move(word));
+            values[k] = shared->copy(spelled);
+            if (spelledWords)
+                spelledWords[k] = values[k];
         } else {
-            st.values.append(std::move(w.value));
-            st.words.append(spelled.toString());
+            values[k] = std::move(w.value);
+            spelledWords[k] = spelled.toString();
         }
-        st.wordBegin.append(b);
+        begins[k] = b;
     }
     // Then the list itself is one for both.
     if (allAsSpelled)
@@ -793,7 +805,7 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
     qsizetype depth = 0;
     LogicalLineReader reader(text);
     LineFacts facts;
-    QList<Word> words; // of a value that takes away, kept for the next
+    std::vector<Word> words; // of a value that takes away, kept for the next
     while (!reader.atEnd()) {
         const LogicalLine &line = reader.read();
         const QStringView s = line.content;
@@ -1219,7 +1231,7 @@ QString editedText(const QString &text, QList<TextEdit> edits)
 
 QString unquotedWord(QStringView word)
 {
-    QList<Word> words;
+    std::vector<Word> words;
     ValueScanner(word, &words).scan(0);
     QString out;
     for (const Word &w : qAsConst(words)) {
