@@ -232,8 +232,9 @@ void LogicalLineReader::setContent(bool joined)
     for (const Span &piece : qAsConst(pieces_))
         size += piece.end - piece.begin;
     joined_.resize(size);
-    line_.segments.reserve(pieces_.size());
+    line_.segments.resize(pieces_.size());
     QChar *const out = joined_.data();
+    Segment *const segments = line_.segments.data();
     const QChar *const in = text_.constData();
     qsizetype at = 0;
     for (qsizetype k = 0; k < pieces_.size(); ++k) {
@@ -241,7 +242,7 @@ void LogicalLineReader::setContent(bool joined)
             out[at++] = QLatin1Char(' ');
         const Span &piece = pieces_.at(k);
         const qsizetype n = piece.end - piece.begin;
-        line_.segments.append({at, piece.begin, n});
+        segments[k] = {at, piece.begin, n};
         std::copy_n(in + piece.begin, n, out + at);
         at += n;
     }
