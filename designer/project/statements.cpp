@@ -149,13 +149,12 @@ public:
     const LogicalLine &read();
 
 private:
-    bool nextJoinedLine(qsizetype from, Line *line);
+    bool nextJoinedLine(qsizetype from, Line *line, int *commentLines);
     void setContent(bool joined);
 
     const QString &text_;
     qsizetype pos_ = 0;
     int lineNumber_ = 1;
-    int pendingLines_ = 0; // comment lines passed over, not yet taken
     LogicalLine line_;
     QList<Span> pieces_; // the content of each of its lines
     QString joined_;
@@ -169,6 +168,7 @@ const LogicalLine &LogicalLineReader::read()
     line_.comments.clear();
     pieces_.clear();
     int lines = 0;
+    int commentLines = 0; // passed over before the line just read
     bool firstContinued = false;
     Line line = readLine(text_, pos_);
     for (;;) {
@@ -180,14 +180,13 @@ const LogicalLine &LogicalLineReader::read()
         if (line.contentEnd < line.textEnd)
             line_.comments.append({line.contentEnd, line.textEnd});
         line_.end = line.next;
-        lines += 1 + std::exchange(pendingLines_, 0);
+        lines += 1 + commentLines;
         if (!continued)
             break;
         const qsizetype taken = line_.comments.size();
-        if (!nextJoinedLine(line.next, &line)) {
+        if (!nextJoinedLine(line.next, &line, &commentLines)) {
             // The comment lines after the last joiner belong to what follows.
             line_.comments.resize(taken);
-            pendingLines_ = 0;
             break;
         }
     }
@@ -201,9 +200,10 @@ const LogicalLine &LogicalLineReader::read()
 
 // The next line from from that is not only a comment, in *line; false when
 // the text ends or a blank line comes first. The comments passed over are
-// taken as the logical line's own.
-bool LogicalLineReader::nextJoinedLine(qsizetype from, Line *line)
+// taken as the logical line's own, and counted in *commentLines.
+bool LogicalLineReader::nextJoinedLine(qsizetype from, Line *line, int *commentLines)
 {
+    *commentLines = 0;
     for (qsizetype p = from; p < text_.size();) {
         const Line candidate = readLine(text_, p);
         if (onlyBlanks(text_, candidate.begin, candidate.textEnd))
@@ -213,7 +213,7 @@ bool LogicalLineReader::nextJoinedLine(qsizetype from, Line *line)
             return true;
         }
         line_.comments.append({candidate.contentEnd, candidate.textEnd});
-        ++pendingLines_;
+        ++*commentLines;
         p = candidate.next;
     }
     return false;
@@ -224,7 +224,7 @@ bool LogicalLineReader::nextJoinedLine(qsizetype from, Line *line)
 void LogicalLineReader::setContent(bool joined)
 {
     if (!joined) {
-        const Span &piece = pieces_.first();
+        const Span &piece = pieces_.constFirst();
         line_.content = QStringView(text_).mid(piece.begin, piece.end - piece.begin);
         return;
     }
@@ -348,10 +348,16 @@ constexpr std::array<unsigned char, 128> runStops()
 
 constexpr std::array<unsigned char, 128> kRunStops = runStops();
 
+bool stopsRun(char16_t c, unsigned char stop)
+{
+    return c < kRunStops.size() && (kRunStops[c] & stop) != 0;
+}
+
 // Splits a value into words, from an offset up to the end of the content or
 // a '}' that closes the block the line is in. Runs of ordinary characters
 // are passed over in one step, and most words are one run, which is then
-// the word as spelled: nothing is copied for it here.
+// the word as spelled: nothing is copied for it here. A scanner scans one
+// value.
 class ValueScanner
 {
 public:
@@ -365,9 +371,24 @@ public:
     ValueScan scan(qsizetype from);
 
 private:
+    // The stops of the current state.
+    unsigned char stopsHere() const
+    {
+        return !quote_.isNull() ? StopQuoted : calls_ > 0 ? StopInCall : StopBare;
+    }
     qsizetype runEnd(qsizetype i) const;
     qsizetype special(qsizetype i);
-    void take(qsizetype at, qsizetype length);
+    // Takes [at, at + length) into the current word's value.
+    void take(qsizetype at, qsizetype length)
+    {
+        if (!words_)
+            return;
+        if (runBegin_ < 0 || runEnd_ != at) {
+            flush();
+            runBegin_ = at;
+        }
+        runEnd_ = at + length;
+    }
     void flush();
     void endWord(qsizetype end);
     bool dollarsAt(qsizetype i) const
@@ -413,12 +434,12 @@ ValueScan ValueScanner::scan(qsizetype from)
             begin_ = i;
             bracesAtBegin_ = braces_;
         }
-        const qsizetype run = runEnd(i);
-        if (run > i) {
+        if (stopsRun(c.unicode(), stopsHere())) {
+            i = special(i);
+        } else {
+            const qsizetype run = runEnd(i + 1);
             take(i, run - i);
             i = run;
-        } else {
-            i = special(i);
         }
     }
     if (result_.closedAt < 0)
@@ -430,10 +451,10 @@ ValueScan ValueScanner::scan(qsizetype from)
 // The end of the run of ordinary characters from i in the current state.
 qsizetype ValueScanner::runEnd(qsizetype i) const
 {
-    const unsigned char stop = !quote_.isNull() ? StopQuoted : calls_ > 0 ? StopInCall : StopBare;
+    const unsigned char stop = stopsHere();
     const char16_t *const chars = s_.utf16();
     const qsizetype size = s_.size();
-    while (i < size && !(chars[i] < kRunStops.size() && (kRunStops[chars[i]] & stop)))
+    while (i < size && !stopsRun(chars[i], stop))
         ++i;
     return i;
 }
@@ -487,17 +508,6 @@ qsizetype ValueScanner::special(qsizetype i)
         --braces_;
     }
     return i + 1;
-}
-
-void ValueScanner::take(qsizetype at, qsizetype length)
-{
-    if (!words_)
-        return;
-    if (runBegin_ < 0 || runEnd_ != at) {
-        flush();
-        runBegin_ = at;
-    }
-    runEnd_ = at + length;
 }
 
 void ValueScanner::flush()
@@ -591,14 +601,17 @@ qsizetype pastCall(QStringView s, qsizetype open)
 
 // One pass over a logical line: its conditions, blocks and assignments, in
 // *facts (its lists reused from the line before), with the words of the
-// first value when keepWords.
-void scanLine(QStringView s, qsizetype depth, bool keepWords, LineFacts *facts)
+// first value when it is assigned to a variable for which
+// keepsWords(variable) holds.
+template <typename KeepsWords>
+void scanLine(QStringView s, qsizetype depth, const KeepsWords &keepsWords, LineFacts *facts)
 {
     facts->depthChanged = false;
     facts->condition = false;
     facts->mayChangeAny = false;
     facts->assignments.clear();
     facts->firstValueFrom = -1;
+    facts->firstWords.clear();
     QStringView lastWord;
     bool conditionWord = false; // a word before the current one tests a condition
     qsizetype i = 0;
@@ -637,8 +650,9 @@ void scanLine(QStringView s, qsizetype depth, bool keepWords, LineFacts *facts)
                     facts->condition = true;
             }
             const bool first = facts->firstValueFrom < 0;
+            const bool keep = first && !lastWord.isEmpty() && keepsWords(lastWord);
             const ValueScan value =
-                ValueScanner(s, first && keepWords ? &facts->firstWords : nullptr).scan(valueFrom);
+                ValueScanner(s, keep ? &facts->firstWords : nullptr).scan(valueFrom);
             if (first) {
                 facts->firstValue = value;
                 facts->firstValueFrom = valueFrom;
@@ -803,6 +817,10 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
     for (const QString &v : variables)
         if (!v.isEmpty())
             owned_.insert(v, {});
+    // Only a statement of its own keeps its words, and only of a variable asked for.
+    const auto keepsWords = [&](QStringView variable) {
+        return contents == WithValues && owned_.contains(lookupKey(variable));
+    };
     qsizetype depth = 0;
     LogicalLineReader reader(text);
     LineFacts facts;
@@ -811,7 +829,7 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
         const LogicalLine &line = reader.read();
         const QStringView s = line.content;
         const qsizetype depthBefore = depth;
-        scanLine(s, depth, contents == WithValues, &facts);
+        scanLine(s, depth, keepsWords, &facts);
         depth = facts.depth;
 
         // A statement of its own: [platform ':'] variable operator values,
