@@ -378,8 +378,9 @@ private:
     }
     qsizetype runEnd(qsizetype i) const;
     qsizetype special(qsizetype i);
-    // Takes [at, at + length) into the current word's value.
-    void take(qsizetype at, qsizetype length)
+    // Takes [at, at + length) into the current word's value. Called for
+    // most characters that are not in a run, and so kept inline.
+    Q_ALWAYS_INLINE void take(qsizetype at, qsizetype length)
     {
         if (!words_)
             return;
@@ -722,7 +723,7 @@ QString lookupKey(QStringView name)
 // Copies of words that share one buffer instead of one allocation each.
 // Each word is followed there by the '\0' that a QString keeps after its
 // characters, and holds a reference to the buffer, which goes with the last
-// of them.
+// of them: one word kept keeps the buffer of its whole statement.
 class SharedWords
 {
 public:
