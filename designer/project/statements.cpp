@@ -952,7 +952,11 @@ bool ProjectStatements::values(const QStringList &variables, const QString &scop
             *values = words;
             break;
         case ProjectStatement::Append:
-            *values += words;
+            // Added to nothing, the statement's own list is shared, not copied.
+            if (values->isEmpty())
+                *values = words;
+            else
+                *values += words;
             break;
         case ProjectStatement::Unique:
             for (const QString &w : words)
