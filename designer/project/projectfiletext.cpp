@@ -55,6 +55,21 @@ int validSequence(const unsigned char *bytes, qsizetype i, qsizetype size, char3
     return length;
 }
 
+// The number of bytes below 0x80 from bytes[i], looked at eight at a time.
+qsizetype asciiLength(const unsigned char *bytes, qsizetype i, qsizetype size)
+{
+    const qsizetype from = i;
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    for (quint64 word; size - i >= 8; i += 8) {
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word & highBits)
+            break;
+    }
+    while (i < size && bytes[i] < 0x80)
+        ++i;
+    return i - from;
+}
+
 QString decodeBytes(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
@@ -65,24 +80,13 @@ QString decodeBytes(const QByteArray &bytes)
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     char16_t *const begin = out;
     for (qsizetype i = 0; i < size;) {
-        // A project file is mostly ASCII: eight bytes are taken at a time
-        // while none of them has its high bit.
-        while (size - i >= 8) {
-            quint64 chunk;
-            std::memcpy(&chunk, data + i, sizeof chunk);
-            if (chunk & 0x8080808080808080ULL)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = data[i + k];
-            out += 8;
-            i += 8;
-        }
+        // Most files are ASCII all through, whose bytes are their units:
+        // they are copied a run at a time.
+        const qsizetype ascii = asciiLength(data, i, size);
+        out = std::copy_n(data + i, ascii, out);
+        i += ascii;
         if (i == size)
             break;
-        if (data[i] < 0x80) {
-            *out++ = data[i++];
-            continue;
-        }
         char32_t code;
         const int length = validSequence(data, i, size, &code);
         if (length == 0) {

@@ -7,11 +7,11 @@
 
 #include "project_p.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,20 +85,27 @@ struct Segment
     qsizetype size = 0;
 };
 
+// [begin, end) of the text.
+struct Span
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
 // A logical line: a line and the lines its trailing backslashes join to it.
 // Lines holding only a comment inside it are passed over, as the build tool
 // does; an empty or blank line ends it.
 struct LogicalLine
 {
     // The content of its lines, joiners replaced by blanks: a view into the
-    // text for a single line, else into joined.
+    // text for a single line, else into the reader's joined copy.
     QStringView content;
-    QString joined;
     QList<Segment> segments; // for joined lines only
     qsizetype begin = 0;
     qsizetype end = 0;
-    QStringList comments;
-    QString lineEnd;
+    int number = 0; // of its first line, from 1
+    QList<Span> comments;
+    Span lineEnd; // of its last line
 };
 
 // Positions in the text of content offsets of one logical line, asked in
@@ -129,62 +136,117 @@ private:
     qsizetype segment_ = 0;
 };
 
-LogicalLine readLogicalLine(const QString &text, qsizetype pos)
+// Reads a text one logical line after the other. Its buffers are kept from
+// one line to the next, so that a file of many lines costs no allocation
+// per line, and a long joined list one copy of its content.
+class LogicalLineReader
 {
-    LogicalLine logical;
-    logical.begin = pos;
-    QStringList pending; // comment lines not yet followed by a joined line
-    Line line = readLine(text, pos);
-    bool joining = false;
+public:
+    explicit LogicalLineReader(const QString &text) : text_(text) {}
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+    // The logical line at the current position; valid until the next call.
+    const LogicalLine &read();
+
+private:
+    bool nextJoinedLine(qsizetype from, Line *line, int *commentLines);
+    void setContent(bool joined);
+
+    const QString &text_;
+    qsizetype pos_ = 0;
+    int lineNumber_ = 1;
+    LogicalLine line_;
+    QList<Span> pieces_; // the content of each of its lines
+    QString joined_;
+};
+
+const LogicalLine &LogicalLineReader::read()
+{
+    line_.begin = pos_;
+    line_.number = lineNumber_;
+    line_.segments.clear();
+    line_.comments.clear();
+    pieces_.clear();
+    int lines = 0;
+    int commentLines = 0; // passed over before the line just read
+    bool firstContinued = false;
+    Line line = readLine(text_, pos_);
     for (;;) {
-        const qsizetype last = lastNonBlank(text, line.begin, line.contentEnd);
-        const bool continued = last >= 0 && text.at(last) == QLatin1Char('\\');
-        const qsizetype contentEnd = continued ? last : line.contentEnd;
-        const QStringView content = QStringView(text).mid(line.begin, contentEnd - line.begin);
-        // Most lines are not continued: they are read in place, not copied.
-        if (!joining && !continued) {
-            logical.content = content;
-        } else {
-            if (joining)
-                logical.joined += QLatin1Char(' ');
-            logical.segments.append({logical.joined.size(), line.begin, content.size()});
-            logical.joined += content;
-            joining = true;
-        }
-        if (!pending.isEmpty()) {
-            logical.comments += pending;
-            pending.clear();
-        }
+        const qsizetype last = lastNonBlank(text_, line.begin, line.contentEnd);
+        const bool continued = last >= 0 && text_.at(last) == QLatin1Char('\\');
+        if (pieces_.isEmpty())
+            firstContinued = continued;
+        pieces_.append({line.begin, continued ? last : line.contentEnd});
         if (line.contentEnd < line.textEnd)
-            logical.comments.append(text.mid(line.contentEnd, line.textEnd - line.contentEnd));
-        logical.end = line.next;
-        // Copied once the logical line is complete, not for each line.
-        const auto finished = [&] {
-            logical.lineEnd = text.mid(line.textEnd, line.next - line.textEnd);
-            if (joining)
-                logical.content = logical.joined;
-            return logical;
-        };
+            line_.comments.append({line.contentEnd, line.textEnd});
+        line_.end = line.next;
+        lines += 1 + commentLines;
         if (!continued)
-            return finished();
-        // The next line that is not only a comment.
-        qsizetype p = line.next;
-        for (;;) {
-            if (p >= text.size())
-                return finished();
-            const Line candidate = readLine(text, p);
-            if (onlyBlanks(text, candidate.begin, candidate.textEnd))
-                return finished();
-            if (onlyBlanks(text, candidate.begin, candidate.contentEnd)) {
-                pending.append(
-                    text.mid(candidate.contentEnd, candidate.textEnd - candidate.contentEnd));
-                p = candidate.next;
-                continue;
-            }
-            line = candidate;
+            break;
+        const qsizetype taken = line_.comments.size();
+        if (!nextJoinedLine(line.next, &line, &commentLines)) {
+            // The comment lines after the last joiner belong to what follows.
+            line_.comments.resize(taken);
             break;
         }
     }
+    line_.lineEnd = {line.textEnd, line.next};
+    // Every line it takes but the last at the end of the text ends with '\n'.
+    lineNumber_ += lines;
+    pos_ = line_.end;
+    setContent(firstContinued);
+    return line_;
+}
+
+// The next line from from that is not only a comment, in *line; false when
+// the text ends or a blank line comes first. The comments passed over are
+// taken as the logical line's own, and counted in *commentLines.
+bool LogicalLineReader::nextJoinedLine(qsizetype from, Line *line, int *commentLines)
+{
+    *commentLines = 0;
+    for (qsizetype p = from; p < text_.size();) {
+        const Line candidate = readLine(text_, p);
+        if (onlyBlanks(text_, candidate.begin, candidate.textEnd))
+            return false;
+        if (!onlyBlanks(text_, candidate.begin, candidate.contentEnd)) {
+            *line = candidate;
+            return true;
+        }
+        line_.comments.append({candidate.contentEnd, candidate.textEnd});
+        ++*commentLines;
+        p = candidate.next;
+    }
+    return false;
+}
+
+// A line that is not continued is read in place; joined ones are copied
+// once into joined_, a blank in place of each joiner.
+void LogicalLineReader::setContent(bool joined)
+{
+    if (!joined) {
+        const Span &piece = pieces_.constFirst();
+        line_.content = QStringView(text_).mid(piece.begin, piece.end - piece.begin);
+        return;
+    }
+    qsizetype size = pieces_.size() - 1;
+    for (const Span &piece : qAsConst(pieces_))
+        size += piece.end - piece.begin;
+    joined_.resize(size);
+    line_.segments.resize(pieces_.size());
+    QChar *const out = joined_.data();
+    Segment *const segments = line_.segments.data();
+    const QChar *const in = text_.constData();
+    qsizetype at = 0;
+    for (qsizetype k = 0; k < pieces_.size(); ++k) {
+        if (k > 0)
+            out[at++] = QLatin1Char(' ');
+        const Span &piece = pieces_.at(k);
+        const qsizetype n = piece.end - piece.begin;
+        segments[k] = {at, piece.begin, n};
+        std::copy_n(in + piece.begin, n, out + at);
+        at += n;
+    }
+    line_.content = QStringView(joined_);
 }
 
 // The variable name at i in s, or an empty view.
@@ -247,129 +309,238 @@ struct Word
 {
     qsizetype begin = 0;
     qsizetype end = 0;
-    QString value; // as read
+    // A word without quotes or escapes reads as it is spelled, and has no
+    // value of its own: it is the content from begin to end.
+    bool asSpelled = false;
+    QString value; // as read, for the other words
 };
 
-// The words of a value from offset from up to the end of the content or a
-// '}' that closes the block the line is in (*closedAt, else -1).
+// What the build tool reads for w.
+QString wordValue(QStringView s, const Word &w)
+{
+    return w.asSpelled ? s.mid(w.begin, w.end - w.begin).toString() : w.value;
+}
+
+// What a value's words say together, and where a '}' after them closes the
+// block the line is in (else -1).
 struct ValueScan
 {
-    QList<Word> words;
     bool balanced = true;
     bool literal = true;
     qsizetype closedAt = -1;
 };
 
-ValueScan scanValue(QStringView s, qsizetype from, bool keepWords)
+// The characters at which a run of a word's characters stops, for each
+// state of the scan; every other character is taken as it is.
+enum RunStop : unsigned char { StopBare = 1, StopQuoted = 2, StopInCall = 4 };
+
+constexpr std::array<unsigned char, 128> runStops()
 {
-    ValueScan scan;
-    QChar quote;    // the open quote, or null
-    int calls = 0;  // open parentheses of "$$f(" calls
-    int braces = 0; // open braces of "${", "$${" and the like
-    qsizetype begin = -1;
-    int bracesAtBegin = 0;
-    QString value;
-    // The characters of a word are taken a run at a time: most words are
-    // one run, which then becomes the word's value in a single copy.
-    qsizetype runBegin = -1;
-    qsizetype runEnd = -1;
-    const auto flush = [&] {
-        if (runBegin < 0)
-            return;
-        const QStringView run = s.mid(runBegin, runEnd - runBegin);
-        if (value.isEmpty())
-            value = run.toString();
-        else
-            value.append(run);
-        runBegin = runEnd = -1;
-    };
-    const auto take = [&](qsizetype at, qsizetype length) {
-        if (!keepWords)
-            return;
-        if (runBegin < 0 || runEnd != at) {
-            flush();
-            runBegin = at;
-        }
-        runEnd = at + length;
-    };
-    const auto endWord = [&](qsizetype end) {
-        if (begin < 0)
-            return;
-        // A word whose braces close in another one cannot go alone.
-        if (braces != bracesAtBegin)
-            scan.balanced = false;
-        if (keepWords) {
-            flush();
-            scan.words.append({begin, end, std::exchange(value, QString())});
-        }
-        begin = -1;
-    };
-    const qsizetype size = s.size();
-    for (qsizetype i = from; i < size; ++i) {
-        const QChar c = s.at(i);
-        if (quote.isNull() && calls == 0 && isBlank(c)) {
-            endWord(i);
-            continue;
-        }
-        if (quote.isNull() && calls == 0 && braces == 0 && c == QLatin1Char('}')) {
-            endWord(i);
-            scan.closedAt = i;
-            break;
-        }
-        if (begin < 0) {
-            begin = i;
-            bracesAtBegin = braces;
-        }
-        if (c == QLatin1Char('\\') && i + 1 < size && isEscapable(s.at(i + 1))) {
-            take(i + 1, 1);
-            ++i;
-            continue;
-        }
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            else
-                take(i, 1);
-            if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$'))
-                scan.literal = false;
-            continue;
-        }
-        if (calls == 0 && (c == QLatin1Char('"') || c == QLatin1Char('\''))) {
-            quote = c;
-            continue;
-        }
-        if (c == QLatin1Char('$') && i + 1 < size && s.at(i + 1) == QLatin1Char('$')) {
-            scan.literal = false;
-            take(i, 2);
-            ++i;
-            // A call's arguments are one word with the call, blanks and all.
-            qsizetype j = i + 1;
-            while (j < size && isNameChar(s.at(j)))
-                ++j;
-            if (j < size && s.at(j) == QLatin1Char('(')) {
-                take(i + 1, j - i);
-                ++calls;
-                i = j;
-            }
-            continue;
-        }
-        take(i, 1);
-        if (calls > 0) {
-            if (c == QLatin1Char('('))
-                ++calls;
-            else if (c == QLatin1Char(')'))
-                --calls;
-            continue;
-        }
-        if (c == QLatin1Char('{'))
-            ++braces;
-        else if (c == QLatin1Char('}'))
-            --braces;
+    std::array<unsigned char, 128> stops{};
+    for (const char c : {' ', '\t', '"', '\'', '\\', '$', '{', '}'})
+        stops[size_t(c)] |= StopBare;
+    for (const char c : {'"', '\'', '\\', '$'})
+        stops[size_t(c)] |= StopQuoted;
+    for (const char c : {'\\', '$', '(', ')'})
+        stops[size_t(c)] |= StopInCall;
+    return stops;
+}
+
+constexpr std::array<unsigned char, 128> kRunStops = runStops();
+
+bool stopsRun(char16_t c, unsigned char stop)
+{
+    return c < kRunStops.size() && (kRunStops[c] & stop) != 0;
+}
+
+// Splits a value into words, from an offset up to the end of the content or
+// a '}' that closes the block the line is in. Runs of ordinary characters
+// are passed over in one step, and most words are one run, which is then
+// the word as spelled: nothing is copied for it here. A scanner scans one
+// value.
+class ValueScanner
+{
+public:
+    // The words go to *words (cleared first) when it is not null.
+    ValueScanner(QStringView s, std::vector<Word> *words) : s_(s), words_(words)
+    {
+        if (words_)
+            words_->clear();
     }
-    if (scan.closedAt < 0)
+
+    ValueScan scan(qsizetype from);
+
+private:
+    // The stops of the current state.
+    unsigned char stopsHere() const
+    {
+        return !quote_.isNull() ? StopQuoted : calls_ > 0 ? StopInCall : StopBare;
+    }
+    qsizetype runEnd(qsizetype i) const;
+    qsizetype special(qsizetype i);
+    // Takes [at, at + length) into the current word's value. Called for
+    // most characters that are not in a run, and so kept inline.
+    Q_ALWAYS_INLINE void take(qsizetype at, qsizetype length)
+    {
+        if (!words_)
+            return;
+        if (runBegin_ < 0 || runEnd_ != at) {
+            flush();
+            runBegin_ = at;
+        }
+        runEnd_ = at + length;
+    }
+    void flush();
+    void endWord(qsizetype end);
+    bool dollarsAt(qsizetype i) const
+    {
+        return s_.at(i) == QLatin1Char('$') && i + 1 < s_.size() &&
+               s_.at(i + 1) == QLatin1Char('$');
+    }
+
+    const QStringView s_;
+    std::vector<Word> *const words_;
+    ValueScan result_;
+    QChar quote_;          // the open quote, or null
+    int calls_ = 0;        // open parentheses of "$$f(" calls
+    int braces_ = 0;       // open braces of "${", "$${" and the like
+    qsizetype begin_ = -1; // of the current word
+    int bracesAtBegin_ = 0;
+    // The characters taken into the word's value: [runBegin_, runEnd_), and
+    // before it value_.
+    QString value_;
+    qsizetype runBegin_ = -1;
+    qsizetype runEnd_ = -1;
+};
+
+ValueScan ValueScanner::scan(qsizetype from)
+{
+    const qsizetype size = s_.size();
+    for (qsizetype i = from; i < size;) {
+        const QChar c = s_.at(i);
+        if (quote_.isNull() && calls_ == 0) {
+            if (isBlank(c)) {
+                if (begin_ >= 0)
+                    endWord(i);
+                i = skipBlanks(s_, i + 1);
+                continue;
+            }
+            if (braces_ == 0 && c == QLatin1Char('}')) {
+                endWord(i);
+                result_.closedAt = i;
+                break;
+            }
+        }
+        if (begin_ < 0) {
+            begin_ = i;
+            bracesAtBegin_ = braces_;
+        }
+        if (stopsRun(c.unicode(), stopsHere())) {
+            i = special(i);
+        } else {
+            const qsizetype run = runEnd(i + 1);
+            take(i, run - i);
+            i = run;
+        }
+    }
+    if (result_.closedAt < 0)
         endWord(size);
-    scan.balanced = scan.balanced && quote.isNull() && calls == 0 && braces == 0;
-    return scan;
+    result_.balanced = result_.balanced && quote_.isNull() && calls_ == 0 && braces_ == 0;
+    return result_;
+}
+
+// The end of the run of ordinary characters from i in the current state.
+qsizetype ValueScanner::runEnd(qsizetype i) const
+{
+    const unsigned char stop = stopsHere();
+    const char16_t *const chars = s_.utf16();
+    const qsizetype size = s_.size();
+    while (i < size && !stopsRun(chars[i], stop))
+        ++i;
+    return i;
+}
+
+// Takes the character at i that may change the state; returns where the
+// scan goes on.
+qsizetype ValueScanner::special(qsizetype i)
+{
+    const QChar c = s_.at(i);
+    const qsizetype size = s_.size();
+    if (c == QLatin1Char('\\') && i + 1 < size && isEscapable(s_.at(i + 1))) {
+        take(i + 1, 1);
+        return i + 2;
+    }
+    if (!quote_.isNull()) {
+        if (c == quote_)
+            quote_ = QChar();
+        else
+            take(i, 1);
+        if (dollarsAt(i))
+            result_.literal = false;
+        return i + 1;
+    }
+    if (calls_ == 0 && (c == QLatin1Char('"') || c == QLatin1Char('\''))) {
+        quote_ = c;
+        return i + 1;
+    }
+    if (dollarsAt(i)) {
+        result_.literal = false;
+        take(i, 2);
+        // A call's arguments are one word with the call, blanks and all.
+        qsizetype j = i + 2;
+        while (j < size && isNameChar(s_.at(j)))
+            ++j;
+        if (j < size && s_.at(j) == QLatin1Char('(')) {
+            take(i + 2, j + 1 - (i + 2));
+            ++calls_;
+            return j + 1;
+        }
+        return i + 2;
+    }
+    take(i, 1);
+    if (calls_ > 0) {
+        if (c == QLatin1Char('('))
+            ++calls_;
+        else if (c == QLatin1Char(')'))
+            --calls_;
+    } else if (c == QLatin1Char('{')) {
+        ++braces_;
+    } else if (c == QLatin1Char('}')) {
+        --braces_;
+    }
+    return i + 1;
+}
+
+void ValueScanner::flush()
+{
+    if (runBegin_ < 0)
+        return;
+    const QStringView run = s_.mid(runBegin_, runEnd_ - runBegin_);
+    if (value_.isEmpty())
+        value_ = run.toString();
+    else
+        value_.append(run);
+    runBegin_ = runEnd_ = -1;
+}
+
+void ValueScanner::endWord(qsizetype end)
+{
+    if (begin_ < 0)
+        return;
+    // A word whose braces close in another one cannot go alone.
+    if (braces_ != bracesAtBegin_)
+        result_.balanced = false;
+    if (words_) {
+        // Taken whole in one run, it reads as it is spelled.
+        if (value_.isNull() && runBegin_ == begin_ && runEnd_ == end) {
+            words_->push_back({begin_, end, true, QString()});
+            runBegin_ = runEnd_ = -1;
+        } else {
+            flush();
+            words_->push_back({begin_, end, false, std::exchange(value_, QString())});
+        }
+    }
+    begin_ = -1;
 }
 
 // What the part of a line before its assignment says, and where that
@@ -384,11 +555,16 @@ struct LineFacts
     bool mayChangeAny = false;
     struct Assignment
     {
-        QString variable;
+        QStringView variable; // in the line's content
         ProjectStatement::Operator op;
         qsizetype valueFrom;
     };
     QList<Assignment> assignments;
+    // The value after the line's first operator, and its words when they
+    // are kept: for a statement, its own.
+    ValueScan firstValue;
+    qsizetype firstValueFrom = -1;
+    std::vector<Word> firstWords;
 };
 
 bool changesAny(QStringView word)
@@ -424,10 +600,19 @@ qsizetype pastCall(QStringView s, qsizetype open)
     return s.size();
 }
 
-// One pass over a logical line: its conditions, blocks and assignments.
-LineFacts scanLine(QStringView s, qsizetype depth)
+// One pass over a logical line: its conditions, blocks and assignments, in
+// *facts (its lists reused from the line before), with the words of the
+// first value when it is assigned to a variable for which
+// keepsWords(variable) holds.
+template <typename KeepsWords>
+void scanLine(QStringView s, qsizetype depth, const KeepsWords &keepsWords, LineFacts *facts)
 {
-    LineFacts facts;
+    facts->depthChanged = false;
+    facts->condition = false;
+    facts->mayChangeAny = false;
+    facts->assignments.clear();
+    facts->firstValueFrom = -1;
+    facts->firstWords.clear();
     QStringView lastWord;
     bool conditionWord = false; // a word before the current one tests a condition
     qsizetype i = 0;
@@ -443,7 +628,7 @@ LineFacts scanLine(QStringView s, qsizetype depth)
             const qsizetype after = skipBlanks(s, i + word.size());
             if (after < size && s.at(after) == QLatin1Char('(')) {
                 if (changesAny(word))
-                    facts.mayChangeAny = true;
+                    facts->mayChangeAny = true;
                 else
                     conditionWord = true;
                 lastWord = QStringView();
@@ -461,15 +646,22 @@ LineFacts scanLine(QStringView s, qsizetype depth)
         if (operatorAt(s, i, &op, &length)) {
             const qsizetype valueFrom = i + length;
             if (!lastWord.isEmpty()) {
-                facts.assignments.append({lastWord.toString(), op, valueFrom});
+                facts->assignments.append({lastWord, op, valueFrom});
                 if (conditionWord)
-                    facts.condition = true;
+                    facts->condition = true;
             }
-            const ValueScan value = scanValue(s, valueFrom, false);
+            const bool first = facts->firstValueFrom < 0;
+            const bool keep = first && !lastWord.isEmpty() && keepsWords(lastWord);
+            const ValueScan value =
+                ValueScanner(s, keep ? &facts->firstWords : nullptr).scan(valueFrom);
+            if (first) {
+                facts->firstValue = value;
+                facts->firstValueFrom = valueFrom;
+            }
             if (value.closedAt < 0)
                 break;
             --depth;
-            facts.depthChanged = true;
+            facts->depthChanged = true;
             i = value.closedAt + 1;
             lastWord = QStringView();
             conditionWord = false;
@@ -478,16 +670,16 @@ LineFacts scanLine(QStringView s, qsizetype depth)
         switch (c.unicode()) {
         case '{':
             ++depth;
-            facts.depthChanged = true;
+            facts->depthChanged = true;
             if (conditionWord || (!lastWord.isEmpty() && !isNamedScope(lastWord) &&
                                   lastWord != QLatin1String("else")))
-                facts.condition = true;
+                facts->condition = true;
             lastWord = QStringView();
             conditionWord = false;
             break;
         case '}':
             --depth;
-            facts.depthChanged = true;
+            facts->depthChanged = true;
             lastWord = QStringView();
             conditionWord = false;
             break;
@@ -514,23 +706,107 @@ LineFacts scanLine(QStringView s, qsizetype depth)
         }
         ++i;
     }
-    facts.depth = depth;
-    return facts;
-}
-
-int lineNumberAt(const QString &text, qsizetype pos, qsizetype *countedTo, int *counted)
-{
-    const QChar *chars = text.constData();
-    for (qsizetype i = *countedTo; i < pos; ++i)
-        if (chars[i] == QLatin1Char('\n'))
-            ++*counted;
-    *countedTo = pos;
-    return *counted + 1;
+    facts->depth = depth;
 }
 
 bool isAppend(ProjectStatement::Operator op)
 {
     return op == ProjectStatement::Append || op == ProjectStatement::Unique;
+}
+
+// name as a key to look up, without a copy: valid while name is.
+QString lookupKey(QStringView name)
+{
+    return QString::fromRawData(name.data(), name.size());
+}
+
+// Copies of words that share one buffer instead of one allocation each.
+// Each word is followed there by the '\0' that a QString keeps after its
+// characters, and holds a reference to the buffer, which goes with the last
+// of them: one word kept keeps the buffer of its whole statement.
+class SharedWords
+{
+public:
+    explicit SharedWords(qsizetype chars)
+        : buffer_(chars, Qt::Uninitialized), free_(buffer_.data_ptr().data())
+    {
+    }
+
+    // The caller asks for no more than the characters it said, and one
+    // more after each word.
+    QString copy(QStringView word)
+    {
+        char16_t *const at = free_;
+        std::copy_n(word.utf16(), word.size(), at);
+        at[word.size()] = u'\0';
+        free_ += word.size() + 1;
+        QString::DataPointer shared = buffer_.data_ptr(); // a reference more
+        shared.ptr = at;
+        shared.size = word.size();
+        return QString(std::move(shared));
+    }
+
+private:
+    QString buffer_;
+    char16_t *free_; // written through after the buffer is shared
+};
+
+// The characters a SharedWords needs for the words spelled as read.
+qsizetype sharedChars(const std::vector<Word> &words)
+{
+    qsizetype chars = 0;
+    for (const Word &w : words)
+        if (w.asSpelled)
+            chars += w.end - w.begin + 1;
+    return chars;
+}
+
+// list, empty before, with n default elements and no room for more;
+// where they begin.
+template <typename T> T *sizedList(QList<T> *list, qsizetype n)
+{
+    list->reserve(n);
+    list->resize(n);
+    return list->data();
+}
+
+// The statement's words as read and as spelled, and where each stands.
+void addWords(ProjectStatement &st, QStringView s, TextPositions &positions,
+              std::vector<Word> &words)
+{
+    const bool allAsSpelled =
+        std::all_of(words.cbegin(), words.cend(), [](const Word &w) { return w.asSpelled; });
+    const qsizetype chars = sharedChars(words);
+    std::optional<SharedWords> shared;
+    if (chars > 0)
+        shared.emplace(chars);
+    // The lists get their size at once and are filled in place.
+    const qsizetype n = qsizetype(words.size());
+    QString *const values = sizedList(&st.values, n);
+    QString *const spelledWords = allAsSpelled ? nullptr : sizedList(&st.words, n);
+    qsizetype *const begins = sizedList(&st.wordBegin, n);
+    for (qsizetype k = 0; k < n; ++k) {
+        Word &w = words[size_t(k)];
+        const qsizetype b = positions.at(w.begin);
+        const qsizetype e = positions.at(w.end - 1);
+        // A word that a joiner splits cannot be edited where it stands.
+        if (b < 0 || e < 0 || e - b != w.end - 1 - w.begin)
+            st.balanced = false;
+        const QStringView spelled = s.mid(w.begin, w.end - w.begin);
+        if (w.asSpelled) {
+            // One string serves as the word read and as spelled.
+            values[k] = shared->copy(spelled);
+            if (spelledWords)
+                spelledWords[k] = values[k];
+        } else {
+            values[k] = std::move(w.value);
+            spelledWords[k] = spelled.toString();
+        }
+        begins[k] = b;
+    }
+    // Then the list itself is one for both.
+    if (allAsSpelled)
+        st.words = st.values;
 }
 
 } // namespace
@@ -539,30 +815,32 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                                      Contents contents)
     : text_(text)
 {
-    QSet<QString> wanted;
-    for (const QString &v : variables) {
-        if (v.isEmpty())
-            continue;
-        wanted.insert(v);
-        owned_.insert(v, {});
-    }
+    for (const QString &v : variables)
+        if (!v.isEmpty())
+            owned_.insert(v, {});
+    // Only a statement of its own keeps its words, and only of a variable asked for.
+    const auto keepsWords = [&](QStringView variable) {
+        return contents == WithValues && owned_.contains(lookupKey(variable));
+    };
     qsizetype depth = 0;
-    qsizetype pos = 0;
-    qsizetype countedTo = 0;
-    int counted = 0;
-    while (pos < text.size()) {
-        const LogicalLine line = readLogicalLine(text, pos);
-        pos = line.end;
+    LogicalLineReader reader(text);
+    LineFacts facts;
+    std::vector<Word> words; // of a value that takes away, kept for the next
+    while (!reader.atEnd()) {
+        const LogicalLine &line = reader.read();
         const QStringView s = line.content;
         const qsizetype depthBefore = depth;
-        const LineFacts facts = scanLine(s, depth);
+        scanLine(s, depth, keepsWords, &facts);
         depth = facts.depth;
 
         // A statement of its own: [platform ':'] variable operator values,
         // outside every block, and closing none.
+        const auto statementOf = depthBefore == 0 && !facts.depthChanged && !facts.condition &&
+                                         !facts.mayChangeAny && facts.assignments.size() == 1
+                                     ? owned_.find(lookupKey(facts.assignments.first().variable))
+                                     : owned_.end();
         bool statement = false;
-        if (depthBefore == 0 && !facts.depthChanged && !facts.condition && !facts.mayChangeAny &&
-            facts.assignments.size() == 1 && wanted.contains(facts.assignments.first().variable)) {
+        if (statementOf != owned_.end()) {
             const qsizetype i = skipBlanks(s, 0);
             const QStringView first = nameAt(s, i);
             qsizetype k = skipBlanks(s, i + first.size());
@@ -582,35 +860,24 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
                 TextPositions positions(line);
                 ProjectStatement st;
                 st.scope = scope.toString();
-                st.variable = variable.toString();
+                st.variable = statementOf.key();
                 st.op = op;
                 st.keyword = positions.at(i);
                 st.valueFrom = positions.at(k + opLength - 1) + 1;
                 st.begin = line.begin;
                 st.end = line.end;
-                st.line = lineNumberAt(text, line.begin, &countedTo, &counted);
-                st.comments = line.comments;
-                st.lineEnd = line.lineEnd;
-                const ValueScan value = scanValue(s, k + opLength, contents == WithValues);
-                st.balanced = value.balanced;
-                st.literal = value.literal;
-                st.values.reserve(value.words.size());
-                st.words.reserve(value.words.size());
-                st.wordBegin.reserve(value.words.size());
-                for (const Word &w : value.words) {
-                    const qsizetype b = positions.at(w.begin);
-                    const qsizetype e = positions.at(w.end - 1);
-                    // A word that a joiner splits cannot be edited where it stands.
-                    if (b < 0 || e < 0 || e - b != w.end - 1 - w.begin)
-                        st.balanced = false;
-                    st.values.append(w.value);
-                    // A word without quotes or escapes is its value: share it.
-                    const QStringView word = s.mid(w.begin, w.end - w.begin);
-                    st.words.append(word == w.value ? w.value : word.toString());
-                    st.wordBegin.append(b);
-                }
-                QList<ProjectStatement> &statements = owned_[st.variable];
-                statements.append(std::move(st));
+                st.line = line.number;
+                st.comments.reserve(line.comments.size());
+                for (const Span &comment : line.comments)
+                    st.comments.append(text.mid(comment.begin, comment.end - comment.begin));
+                st.lineEnd = text.mid(line.lineEnd.begin, line.lineEnd.end - line.lineEnd.begin);
+                // Its value is the first one on the line, scanned already.
+                Q_ASSERT(facts.firstValueFrom == k + opLength);
+                st.balanced = facts.firstValue.balanced;
+                st.literal = facts.firstValue.literal;
+                if (contents == WithValues)
+                    addWords(st, s, positions, facts.firstWords);
+                statementOf->append(std::move(st));
             }
         }
         if (statement)
@@ -621,18 +888,18 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
         } else {
             bool appendsOnly = true;
             bool removesOnly = true;
-            for (const LineFacts::Assignment &a : facts.assignments) {
-                if (!wanted.contains(a.variable))
+            for (const LineFacts::Assignment &a : qAsConst(facts.assignments)) {
+                if (!owned_.contains(lookupKey(a.variable)))
                     continue;
                 if (!other.variables.contains(a.variable))
-                    other.variables.append(a.variable);
+                    other.variables.append(a.variable.toString());
                 appendsOnly = appendsOnly && isAppend(a.op);
                 removesOnly = removesOnly && a.op == ProjectStatement::Remove;
                 if (a.op == ProjectStatement::Remove) {
-                    const ValueScan value = scanValue(s, a.valueFrom, true);
+                    const ValueScan value = ValueScanner(s, &words).scan(a.valueFrom);
                     other.removesLiteral = other.removesLiteral && value.literal;
-                    for (const Word &w : value.words)
-                        other.removed.append(w.value);
+                    for (const Word &w : qAsConst(words))
+                        other.removed.append(wordValue(s, w));
                 }
             }
             if (other.variables.isEmpty())
@@ -645,7 +912,7 @@ ProjectStatements::ProjectStatements(const QString &text, const QStringList &var
         }
         other.begin = line.begin;
         other.end = line.end;
-        other.line = lineNumberAt(text, line.begin, &countedTo, &counted);
+        other.line = line.number;
         others_.append(other);
     }
 }
@@ -685,7 +952,11 @@ bool ProjectStatements::values(const QStringList &variables, const QString &scop
             *values = words;
             break;
         case ProjectStatement::Append:
-            *values += words;
+            // Added to nothing, the statement's own list is shared, not copied.
+            if (values->isEmpty())
+                *values = words;
+            else
+                *values += words;
             break;
         case ProjectStatement::Unique:
             for (const QString &w : words)
@@ -984,12 +1255,13 @@ QString editedText(const QString &text, QList<TextEdit> edits)
 
 QString unquotedWord(QStringView word)
 {
-    const ValueScan scan = scanValue(word, 0, true);
+    std::vector<Word> words;
+    ValueScanner(word, &words).scan(0);
     QString out;
-    for (const Word &w : scan.words) {
+    for (const Word &w : qAsConst(words)) {
         if (!out.isEmpty())
             out += QLatin1Char(' ');
-        out += w.value;
+        out += wordValue(word, w);
     }
     return out;
 }
@@ -1040,7 +1312,7 @@ bool holdsAsWritten(const QString &value)
             return false;
     if (value.endsWith(QLatin1Char('\\')))
         return false;
-    const ValueScan scan = scanValue(value, 0, false);
+    const ValueScan scan = ValueScanner(value, nullptr).scan(0);
     return scan.balanced && scan.closedAt < 0;
 }
 

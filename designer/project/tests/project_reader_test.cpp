@@ -10,6 +10,7 @@
 #include "projectaccess.h"
 #include "projectfiles.h"
 #include "projectfilestest.h"
+#include "projectfiletext.h"
 #include "projectsettingsinterface.h"
 #include "stdstrings.h"
 
@@ -335,6 +336,35 @@ TEST_F(ProjectReaderTest, FileWithoutReadPermissionChangesNothing)
     MemberReaper reaper(*p);
     EXPECT_EQ(str(p->templte()), "app");
     EXPECT_TRUE(formFileNames(*p).isEmpty());
+}
+
+// Runs of ASCII bytes are read a block at a time: any other byte is read
+// for what it is wherever it stands in a block, and so are the bytes after.
+TEST_F(ProjectReaderTest, ReadingDecodesEveryByteWhereverItStands)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString units;
+    } kinds[] = {
+        {"nothing but ASCII", QByteArray(), QString()},
+        {"two-byte utf8", QByteArray("\xc3\xa9"), QString(QChar(0xE9))},
+        {"stray byte", QByteArray("\xff"), QString(QChar(0xDCFF))},
+        {"four-byte utf8", QByteArray("\xf0\x9f\x98\x80"), QString::fromUtf8("\xf0\x9f\x98\x80")},
+    };
+    const QByteArray ascii("abcdefghijklmnopqrstuvwxyz");
+    for (const auto &kind : kinds)
+        for (int before = 0; before <= 17; ++before)
+            for (const int after : {0, 1, 9, 17}) {
+                writeFile(QStringLiteral("read.pro"),
+                          ascii.left(before) + kind.bytes + ascii.left(after));
+                QString text;
+                ASSERT_TRUE(readProjectFileText(path(QStringLiteral("read.pro")), &text));
+                EXPECT_EQ(text, QString::fromLatin1(ascii.left(before)) + kind.units +
+                                    QString::fromLatin1(ascii.left(after)))
+                    << kind.name << " after " << before << " bytes, " << after << " after it";
+            }
 }
 
 TEST_F(ProjectReaderTest, ParsingTwiceCreatesEverythingTwice)

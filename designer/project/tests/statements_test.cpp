@@ -249,6 +249,28 @@ TEST(ProjectStatementsAssigned, FirstStatementOfEachScopeTells)
     EXPECT_FALSE(index.values(QStringLiteral("CONFIG"), QStringLiteral("unix"), &values));
 }
 
+// The words of a statement may share their storage; each must still be a
+// string of its own: ended by a '\0' right after its characters, and left
+// as it was when another one is changed.
+TEST(ProjectStatementWords, AreStringsOfTheirOwn)
+{
+    const ProjectStatements index(QStringLiteral("FORMS = a.ui bb.ui \\\n  ccc.ui \"d d.ui\"\n"),
+                                  {QStringLiteral("FORMS")});
+    ASSERT_EQ(index.owned(QStringLiteral("FORMS")).size(), 1);
+    ProjectStatement st = index.owned(QStringLiteral("FORMS")).first();
+    const std::vector<std::string> read{"a.ui", "bb.ui", "ccc.ui", "d d.ui"};
+    ASSERT_EQ(toStd(st.values), read);
+    for (const QStringList *list : {&st.values, &st.words})
+        for (const QString &w : *list)
+            EXPECT_EQ(w.utf16()[w.size()], 0) << "no '\\0' after " << w.toStdString();
+    st.values[0].append(QStringLiteral("-changed"));
+    st.values[1].append(QLatin1Char('!'));
+    EXPECT_EQ(toStd(st.values),
+              (std::vector<std::string>{"a.ui-changed", "bb.ui!", "ccc.ui", "d d.ui"}));
+    EXPECT_EQ(toStd(st.words), (std::vector<std::string>{"a.ui", "bb.ui", "ccc.ui", "\"d d.ui\""}));
+    EXPECT_EQ(toStd(index.owned(QStringLiteral("FORMS")).first().values), read);
+}
+
 // ---------------------------------------------------------------------------
 // rewritten: a statement edited where it stands, words out and words in.
 
