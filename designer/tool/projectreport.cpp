@@ -11,6 +11,7 @@
 #include "sourcefile.h"
 #include "statements.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,22 +42,14 @@ void writeList(JsonStream &out, const QStringList &list)
     out.endArray();
 }
 
-QStringList formNames(const Project &project)
+// The names of members (forms or source files) in list order, each as it
+// comes: a list of them all would only be copied out again.
+template <class Member> void writeNames(JsonStream &out, const QList<Member *> &members)
 {
-    QStringList names;
-    const QList<FormFile *> forms = ProjectView(project).formFiles();
-    for (const FormFile *ff : forms)
-        names.append(ff->fileName());
-    return names;
-}
-
-QStringList sourceNames(const Project &project)
-{
-    QStringList names;
-    const QList<SourceFile *> sources = ProjectView(project).sourceFiles();
-    for (const SourceFile *sf : sources)
-        names.append(sf->fileName());
-    return names;
+    out.beginArray();
+    for (const Member *m : members)
+        out.value(m->fileName());
+    out.endArray();
 }
 
 QStringList imagePaths(Project &project)
@@ -145,6 +138,19 @@ public:
     // indent, the parts and a line end, without a string for the line.
     void addLine(QLatin1String indent, const QString &item, const QString &rest = QString())
     {
+        // A line of a long list, a name, is written in one step.
+        const qsizetype most = indent.size() + 3 * (item.size() + rest.size()) + 1;
+        if (most <= qsizetype(buffer.size())) {
+            make(most);
+            char *out = buffer.data() + used;
+            out = std::copy(indent.begin(), indent.end(), out);
+            out = writeLocal8Bit(out, item);
+            if (!rest.isEmpty())
+                out = writeLocal8Bit(out, rest);
+            *out++ = '\n';
+            used = size_t(out - buffer.data());
+            return;
+        }
         make(indent.size());
         std::memcpy(buffer.data() + used, indent.data(), size_t(indent.size()));
         used += size_t(indent.size());
@@ -195,6 +201,15 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
     listBlock(s, title, items.size());
     for (const QString &item : items)
         s.addLine(QLatin1String("  "), item);
+}
+
+// The same for members, by their names.
+template <class Member>
+void memberBlock(TextOut &s, const QString &title, const QList<Member *> &members)
+{
+    listBlock(s, title, members.size());
+    for (const Member *m : members)
+        s.addLine(QLatin1String("  "), m->fileName());
 }
 
 // How many statements set each key without the model managing them, and
@@ -272,7 +287,7 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.key(QStringLiteral("format"));
     out.value(projectJsonFormat);
     out.key(QStringLiteral("forms"));
-    writeList(out, formNames(project));
+    writeNames(out, inspector.formFiles());
     out.key(QStringLiteral("images"));
     writeList(out, imagePaths(project));
     member(out, "language", project.language());
@@ -296,7 +311,7 @@ void writeProjectJson(Project &project, JsonStream &out)
     }
     out.endObject();
     out.key(QStringLiteral("sources"));
-    writeList(out, sourceNames(project));
+    writeNames(out, inspector.sourceFiles());
     if (project.templte() == QLatin1String("subdirs")) {
         out.key(QStringLiteral("subdirs"));
         writeList(out, subdirNames(project));
@@ -356,8 +371,8 @@ void writeProjectSummary(Project &project, const std::function<void(const QByteA
 
     if (project.templte() == QLatin1String("subdirs"))
         listBlock(s, QStringLiteral("Subdirs"), subdirNames(project));
-    listBlock(s, QStringLiteral("Forms"), formNames(project));
-    listBlock(s, QStringLiteral("Source files"), sourceNames(project));
+    memberBlock(s, QStringLiteral("Forms"), inspector.formFiles());
+    memberBlock(s, QStringLiteral("Source files"), inspector.sourceFiles());
     listBlock(s, QStringLiteral("Images"), imagePaths(project));
     s += line(QStringLiteral("Unmanaged"), unmanagedSummary(project));
 

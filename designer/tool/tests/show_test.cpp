@@ -238,6 +238,27 @@ TEST_F(ToolTest, ShowSummaryNamesEachPart)
                                                            << r.describe();
 }
 
+// The summary is written through a buffer: names of three bytes a unit
+// that fill it many times over, and one too long for it, come out whole.
+TEST_F(ToolTest, ShowSummaryWritesLongListsOfWideNamesWhole)
+{
+    const QString wide = QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97"); // two 3-byte units
+    QStringList names;
+    for (int i = 0; i < 6000; ++i)
+        names.append(QStringLiteral("forms/") + wide + QString::number(i) + QStringLiteral(".ui"));
+    names.insert(3000, QStringLiteral("forms/") + wide.repeated(20000) + QStringLiteral(".ui"));
+    writeFile(QStringLiteral("p.pro"),
+              "TEMPLATE\t= app\nFORMS\t= " + names.join(QLatin1Char(' ')).toUtf8() + "\n");
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    QByteArray block = "\nForms (" + QByteArray::number(names.size()) + "):\n";
+    for (const QString &name : std::as_const(names))
+        block += "  " + name.toUtf8() + '\n';
+    block += "Source files (0)\n";
+    EXPECT_TRUE(r.out.contains(block))
+        << r.out.size() << " bytes, " << block.size() << " expected in the forms block";
+}
+
 // A name with a blank is one element of its setting's array, as qmake
 // reads it.
 TEST_F(ToolTest, ShowJsonKeepsANameWithABlankWhole)
