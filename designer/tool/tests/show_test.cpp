@@ -244,9 +244,9 @@ TEST_F(ToolTest, ShowSummaryWritesLongListsOfWideNamesWhole)
 {
     const QString wide = QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97"); // two 3-byte units
     QStringList names;
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 30000; ++i)
         names.append(QStringLiteral("forms/") + wide + QString::number(i) + QStringLiteral(".ui"));
-    names.insert(3000, QStringLiteral("forms/") + wide.repeated(20000) + QStringLiteral(".ui"));
+    names.insert(15000, QStringLiteral("forms/") + wide.repeated(20000) + QStringLiteral(".ui"));
     writeFile(QStringLiteral("p.pro"),
               "TEMPLATE\t= app\nFORMS\t= " + names.join(QLatin1Char(' ')).toUtf8() + "\n");
     const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
