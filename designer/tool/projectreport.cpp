@@ -239,10 +239,34 @@ QString unmanagedSummary(const Project &project)
 
 } // namespace
 
+namespace {
+
+// Letters, digits, '.', '_', '/' and '-': characters the build tool reads
+// as they stand, wherever they stand in a word.
+bool isPlainNameChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'.' || c == u'_' || c == u'/' || c == u'-';
+}
+
+// Such words and spaces alone, as in the file lists of most projects: the
+// value then reads as its words split at the spaces, and need not be
+// scanned as a statement (which, for a list of 100,000 files, costs more
+// than the rest of the report).
+bool holdsPlainNamesOnly(QStringView value)
+{
+    return std::all_of(value.begin(), value.end(),
+                       [](QChar c) { return c == u' ' || isPlainNameChar(c.unicode()); });
+}
+
+} // namespace
+
 QStringList settingNames(const QString &value)
 {
     if (value.trimmed().isEmpty())
         return QStringList();
+    if (holdsPlainNamesOnly(value))
+        return value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return parse_multiline_part(QStringLiteral("V = ") + value + QLatin1Char('\n'),
                                 QStringLiteral("V"));
 }
