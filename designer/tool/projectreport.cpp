@@ -11,6 +11,8 @@
 #include "sourcefile.h"
 #include "statements.h"
 
+#include <QStringTokenizer>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -259,6 +261,21 @@ bool holdsPlainNamesOnly(QStringView value)
                        [](QChar c) { return c == u' ' || isPlainNameChar(c.unicode()); });
 }
 
+// The names of value as settingNames() gives them, plain ones written as
+// they are found: the unscoped file lists of a large project would make a
+// list of a hundred thousand names beside the project's own.
+void writeSettingNames(JsonStream &out, const QString &value)
+{
+    if (!holdsPlainNamesOnly(value)) {
+        writeList(out, settingNames(value));
+        return;
+    }
+    out.beginArray();
+    for (QStringView name : QStringTokenizer(value, u' ', Qt::SkipEmptyParts))
+        out.value(name.toString());
+    out.endArray();
+}
+
 } // namespace
 
 QStringList settingNames(const QString &value)
@@ -329,7 +346,7 @@ void writeProjectJson(Project &project, JsonStream &out)
         out.beginObject();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             out.key(it.key());
-            writeList(out, settingNames(it.value()));
+            writeSettingNames(out, it.value());
         }
         out.endObject();
     }
