@@ -1,6 +1,7 @@
 #include "formfile.h"
 
 #include "formwindow.h"
+#include "memberpool.h"
 #include "project.h"
 #include "replacefile.h"
 
@@ -48,6 +49,16 @@ FormFile::FormFile(const QString &fileName, bool temp, Project *project, const c
 }
 
 FormFile::~FormFile() = default;
+
+void *FormFile::operator new(std::size_t size)
+{
+    return memberPool<FormFile>().allocate(size);
+}
+
+void FormFile::operator delete(void *p, std::size_t size) noexcept
+{
+    memberPool<FormFile>().release(p, size);
+}
 
 FormFile::State &FormFile::state()
 {

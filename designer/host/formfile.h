@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 class FormWindow;
@@ -20,6 +21,11 @@ public:
     // application object.
     FormFile(const QString &fileName, bool temp, Project *project, const char *name = nullptr);
     ~FormFile() override;
+
+    // A project makes one per member, by the hundred thousand: they come
+    // from a pool (memberpool.h).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size) noexcept;
 
     void setFileName(const QString &fileName) { fn = fileName; }
     QString fileName() const { return fn; }

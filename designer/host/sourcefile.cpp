@@ -1,5 +1,6 @@
 #include "sourcefile.h"
 
+#include "memberpool.h"
 #include "project.h"
 #include "regularfile.h"
 #include "replacefile.h"
@@ -34,6 +35,16 @@ SourceFile::~SourceFile()
 {
     if (st)
         delete st->editor.data();
+}
+
+void *SourceFile::operator new(std::size_t size)
+{
+    return memberPool<SourceFile>().allocate(size);
+}
+
+void SourceFile::operator delete(void *p, std::size_t size) noexcept
+{
+    memberPool<SourceFile>().release(p, size);
 }
 
 SourceFile::State &SourceFile::state() const

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 class Project;
@@ -20,6 +21,11 @@ public:
     // for, since a project loads every member and most are never opened.
     SourceFile(const QString &fileName, bool temp, Project *project);
     ~SourceFile() override;
+
+    // A project makes one per member, by the hundred thousand: they come
+    // from a pool (memberpool.h).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size) noexcept;
 
     QString fileName() const { return fn; }
     void setFileName(const QString &fileName) { fn = fileName; }

@@ -6,6 +6,7 @@
 
 #include "filerecord.h"
 #include "pluginmanager.h"
+#include "sourcefilekeys.h"
 
 #include <QHash>
 #include <QList>
@@ -315,7 +316,7 @@ private:
     bool projectFileExisted_ = false;
     // The keyword each source file was read from; a file the project file
     // did not list is placed by its extension.
-    QHash<const SourceFile *, QString> sourceFileKeys_;
+    SourceFileKeys sourceFileKeys_;
     // Image names as the project file wrote them, by absolute path, so that
     // a save writes them the same way.
     QHash<QString, QString> imageNames_;

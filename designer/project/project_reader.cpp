@@ -186,6 +186,7 @@ void Project::parse()
     {
         QStringList forms;
         index->values(formKeywords, QString(), &forms);
+        formFiles_.reserve(formFiles_.size() + forms.size());
         for (const QString &form : qAsConst(forms))
             if (!form.startsWith(QLatin1String("__APPOBJ")))
                 projectHost().newFormFile(form, false, this, nullptr);
@@ -206,7 +207,8 @@ void Project::parse()
             QStringList sources;
             bool assigned = false;
             index->values(key, QString(), &sources, &assigned);
-            sourceFileKeys_.reserve(sourceFileKeys_.size() + sources.size());
+            sourceFiles_.reserve(sourceFiles_.size() + sources.size());
+            sourceFileKeys_.reserveMore(sources.size());
             for (const QString &source : qAsConst(sources))
                 sourceFileKeys_.insert(projectHost().newSourceFile(source, false, this), key);
         }

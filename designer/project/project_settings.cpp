@@ -8,6 +8,8 @@
 #include "projectsettingsinterface.h"
 #include "statements.h"
 
+#include <algorithm>
+
 const QStringList &platformScopes()
 {
     static const QStringList scopes = [] {
@@ -82,6 +84,30 @@ QStringList singleKeywords()
 {
     return keywordsOf(singleSettings());
 }
+
+namespace {
+
+// words joined by blanks. QStringList::join appends word by word, which for
+// the unscoped file lists of a large project costs more than reading them.
+QString joinedByBlanks(const QStringList &words)
+{
+    qsizetype size = words.size() - 1;
+    for (const QString &word : words)
+        size += word.size();
+    // Null when there is nothing to join, as join() answers.
+    if (size <= 0)
+        return QString();
+    QString joined(size, Qt::Uninitialized);
+    QChar *out = joined.data();
+    for (const QString &word : words) {
+        if (out != joined.data())
+            *out++ = QLatin1Char(' ');
+        out = std::copy(word.cbegin(), word.cend(), out);
+    }
+    return joined;
+}
+
+} // namespace
 
 QStringList memberListKeywords()
 {
@@ -165,7 +191,7 @@ void Project::readPlatformSettings(const ProjectStatements &index, const QString
             assignedKeys_.insert(key);
         else
             assignedKeys_.remove(key);
-        map.insert(scope, values.join(QLatin1Char(' ')));
+        map.insert(scope, joinedByBlanks(values));
     }
 }
 

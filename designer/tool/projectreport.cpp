@@ -11,6 +11,9 @@
 #include "sourcefile.h"
 #include "statements.h"
 
+#include <QStringTokenizer>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,22 +44,14 @@ void writeList(JsonStream &out, const QStringList &list)
     out.endArray();
 }
 
-QStringList formNames(const Project &project)
+// The names of members (forms or source files) in list order, each as it
+// comes: a list of them all would only be copied out again.
+template <class Member> void writeNames(JsonStream &out, const QList<Member *> &members)
 {
-    QStringList names;
-    const QList<FormFile *> forms = ProjectView(project).formFiles();
-    for (const FormFile *ff : forms)
-        names.append(ff->fileName());
-    return names;
-}
-
-QStringList sourceNames(const Project &project)
-{
-    QStringList names;
-    const QList<SourceFile *> sources = ProjectView(project).sourceFiles();
-    for (const SourceFile *sf : sources)
-        names.append(sf->fileName());
-    return names;
+    out.beginArray();
+    for (const Member *m : members)
+        out.value(m->fileName());
+    out.endArray();
 }
 
 QStringList imagePaths(Project &project)
@@ -145,6 +140,19 @@ public:
     // indent, the parts and a line end, without a string for the line.
     void addLine(QLatin1String indent, const QString &item, const QString &rest = QString())
     {
+        // A line of a long list, a name, is written in one step.
+        const qsizetype most = indent.size() + 3 * (item.size() + rest.size()) + 1;
+        if (most <= qsizetype(buffer.size())) {
+            make(most);
+            char *out = buffer.data() + used;
+            out = std::copy(indent.begin(), indent.end(), out);
+            out = writeLocal8Bit(out, item);
+            if (!rest.isEmpty())
+                out = writeLocal8Bit(out, rest);
+            *out++ = '\n';
+            used = size_t(out - buffer.data());
+            return;
+        }
         make(indent.size());
         std::memcpy(buffer.data() + used, indent.data(), size_t(indent.size()));
         used += size_t(indent.size());
@@ -197,6 +205,15 @@ void listBlock(TextOut &s, const QString &title, const QStringList &items)
         s.addLine(QLatin1String("  "), item);
 }
 
+// The same for members, by their names.
+template <class Member>
+void memberBlock(TextOut &s, const QString &title, const QList<Member *> &members)
+{
+    listBlock(s, title, members.size());
+    for (const Member *m : members)
+        s.addLine(QLatin1String("  "), m->fileName());
+}
+
 // How many statements set each key without the model managing them, and
 // how many may change any key; check lists them.
 QString unmanagedSummary(const Project &project)
@@ -224,10 +241,49 @@ QString unmanagedSummary(const Project &project)
 
 } // namespace
 
+namespace {
+
+// Letters, digits, '.', '_', '/' and '-': characters the build tool reads
+// as they stand, wherever they stand in a word.
+bool isPlainNameChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'.' || c == u'_' || c == u'/' || c == u'-';
+}
+
+// Such words and spaces alone, as in the file lists of most projects: the
+// value then reads as its words split at the spaces, and need not be
+// scanned as a statement (which, for a list of 100,000 files, costs more
+// than the rest of the report).
+bool holdsPlainNamesOnly(QStringView value)
+{
+    return std::all_of(value.begin(), value.end(),
+                       [](QChar c) { return c == u' ' || isPlainNameChar(c.unicode()); });
+}
+
+// The names of value as settingNames() gives them, plain ones written as
+// they are found: the unscoped file lists of a large project would make a
+// list of a hundred thousand names beside the project's own.
+void writeSettingNames(JsonStream &out, const QString &value)
+{
+    if (!holdsPlainNamesOnly(value)) {
+        writeList(out, settingNames(value));
+        return;
+    }
+    out.beginArray();
+    for (QStringView name : QStringTokenizer(value, u' ', Qt::SkipEmptyParts))
+        out.value(name.toString());
+    out.endArray();
+}
+
+} // namespace
+
 QStringList settingNames(const QString &value)
 {
     if (value.trimmed().isEmpty())
         return QStringList();
+    if (holdsPlainNamesOnly(value))
+        return value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return parse_multiline_part(QStringLiteral("V = ") + value + QLatin1Char('\n'),
                                 QStringLiteral("V"));
 }
@@ -272,7 +328,7 @@ void writeProjectJson(Project &project, JsonStream &out)
     out.key(QStringLiteral("format"));
     out.value(projectJsonFormat);
     out.key(QStringLiteral("forms"));
-    writeList(out, formNames(project));
+    writeNames(out, inspector.formFiles());
     out.key(QStringLiteral("images"));
     writeList(out, imagePaths(project));
     member(out, "language", project.language());
@@ -290,13 +346,13 @@ void writeProjectJson(Project &project, JsonStream &out)
         out.beginObject();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             out.key(it.key());
-            writeList(out, settingNames(it.value()));
+            writeSettingNames(out, it.value());
         }
         out.endObject();
     }
     out.endObject();
     out.key(QStringLiteral("sources"));
-    writeList(out, sourceNames(project));
+    writeNames(out, inspector.sourceFiles());
     if (project.templte() == QLatin1String("subdirs")) {
         out.key(QStringLiteral("subdirs"));
         writeList(out, subdirNames(project));
@@ -356,8 +412,8 @@ void writeProjectSummary(Project &project, const std::function<void(const QByteA
 
     if (project.templte() == QLatin1String("subdirs"))
         listBlock(s, QStringLiteral("Subdirs"), subdirNames(project));
-    listBlock(s, QStringLiteral("Forms"), formNames(project));
-    listBlock(s, QStringLiteral("Source files"), sourceNames(project));
+    memberBlock(s, QStringLiteral("Forms"), inspector.formFiles());
+    memberBlock(s, QStringLiteral("Source files"), inspector.sourceFiles());
     listBlock(s, QStringLiteral("Images"), imagePaths(project));
     s += line(QStringLiteral("Unmanaged"), unmanagedSummary(project));
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace {
@@ -236,6 +237,68 @@ TEST_F(ToolTest, ShowSummaryNamesEachPart)
                                  "Source files (1):\n  main.cpp\n", "Connections (0)\n"})
         EXPECT_TRUE(out.contains(QLatin1String(expected))) << "missing \"" << expected << "\"\n"
                                                            << r.describe();
+}
+
+// The summary is written through a buffer: names of three bytes a unit
+// that fill it many times over, and one too long for it, come out whole.
+TEST_F(ToolTest, ShowSummaryWritesLongListsOfWideNamesWhole)
+{
+    const QString wide = QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97"); // two 3-byte units
+    QStringList names;
+    for (int i = 0; i < 30000; ++i)
+        names.append(QStringLiteral("forms/") + wide + QString::number(i) + QStringLiteral(".ui"));
+    names.insert(15000, QStringLiteral("forms/") + wide.repeated(20000) + QStringLiteral(".ui"));
+    writeFile(QStringLiteral("p.pro"),
+              "TEMPLATE\t= app\nFORMS\t= " + names.join(QLatin1Char(' ')).toUtf8() + "\n");
+    const ToolRun r = runTool({QStringLiteral("show"), QStringLiteral("p.pro")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    QByteArray block = "\nForms (" + QByteArray::number(names.size()) + "):\n";
+    for (const QString &name : std::as_const(names))
+        block += "  " + name.toUtf8() + '\n';
+    block += "Source files (0)\n";
+    EXPECT_TRUE(r.out.contains(block))
+        << r.out.size() << " bytes, " << block.size() << " expected in the forms block";
+}
+
+// A setting's names in the JSON are its words as read: plain ones split at
+// blanks, and quotes, comments and escapes read as the statement reads them.
+TEST_F(ToolTest, ShowJsonReadsEachSettingsNames)
+{
+    struct Row
+    {
+        const char *statement;
+        const char *keyword;
+        const char *scope;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"DEFINES = -DA  -DB_1 ./x/y.h", "DEFINES", "(all)", {"-DA", "-DB_1", "./x/y.h"}},
+        {"win32:DEFINES = \"a b\" c", "DEFINES", "win32", {"a b", "c"}},
+        {"unix:DEFINES = 'x y' z", "DEFINES", "unix", {"x y", "z"}},
+        {"mac:DEFINES = a#b", "DEFINES", "mac", {"a"}},
+        {"LIBS = a\\ b", "LIBS", "(all)", {"a\\", "b"}},
+        {"win32:LIBS = A=1 p,q", "LIBS", "win32", {"A=1", "p,q"}},
+        {"INCLUDEPATH = x\\\"y w", "INCLUDEPATH", "(all)", {"x\"y", "w"}},
+    };
+    QByteArray text = "TEMPLATE = app\n";
+    for (const Row &row : rows)
+        text += QByteArray(row.statement) + '\n';
+    writeFile(QStringLiteral("p.pro"), text);
+    const ToolRun r =
+        runTool({QStringLiteral("show"), QStringLiteral("p.pro"), QStringLiteral("--json")});
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.describe();
+    const QJsonObject settings =
+        QJsonDocument::fromJson(r.out).object().value(QStringLiteral("settings")).toObject();
+    for (const Row &row : rows) {
+        const QJsonArray names = settings.value(QLatin1String(row.keyword))
+                                     .toObject()
+                                     .value(QLatin1String(row.scope))
+                                     .toArray();
+        QStringList got;
+        for (const QJsonValue &name : names)
+            got.append(name.toString());
+        EXPECT_EQ(str(got), str(row.expected)) << row.statement;
+    }
 }
 
 // A name with a blank is one element of its setting's array, as qmake
