@@ -169,12 +169,11 @@ nul_mask_avx2(const char *block)
     return m0 | m1 << 32;
 }
 
-/* Copies blocks from src + at up to src + until, an aligned group's start
- * or the end of memory, two a turn from an aligned pair while both belong to
- * the result, so that the loop's own work hides behind the loads and
- * stores. Returns 1 with the source's length in
- * *len when the copy ended there: at the block that holds the NUL or that
- * reaches room; returns 0 with *at == until otherwise. */
+/* Copies blocks from src + *at up to src + until, two a turn from an
+ * aligned pair while both belong to the result, so that the loop's own work
+ * hides behind the loads and stores. Returns 1, with the source's length in
+ * *len, when the copy ended in the block that holds the NUL or reaches
+ * room; returns 0 with *at == until otherwise. */
 __attribute__((target("avx2"))) STRL_READS_PAST_NUL static inline int
 copy_blocks_avx2(char *dst, const char *src, size_t *at, size_t until, size_t room, size_t *len)
 {
@@ -216,18 +215,18 @@ copy_blocks_avx2(char *dst, const char *src, size_t *at, size_t until, size_t ro
     return 0;
 }
 
-/* Copies aligned groups from src + at while they hold no NUL and belong to
- * the result whole; returns where it stopped, all bytes before it stored.
- * The stores go to 32-byte aligned addresses: an unaligned store that
- * crosses a cache line costs two, which measured 5 % on large copies. So
- * each group's stores lag behind its test by dst's misalignment, lag <= at,
- * rewriting bytes already stored with the same values; the lag left at the
- * end is stored once. */
+/* Copies aligned groups from src + at, with at >= 32, while they hold no
+ * NUL and belong to the result whole; returns where it stopped, all bytes
+ * before it stored. The stores go to aligned addresses, since an unaligned
+ * store that crosses a cache line costs two (5 % of a large copy to an odd
+ * address): each group is stored from dst's misalignment before it, over
+ * bytes already stored with the same values, and that many bytes are left
+ * for one store at the end. */
 __attribute__((target("avx2"))) STRL_READS_PAST_NUL static inline size_t
 copy_groups_avx2(char *dst, const char *src, size_t at, size_t room)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const size_t lag = (uintptr_t)(dst + at) % 32;
+    const size_t lag = (uintptr_t)(dst + at) % sizeof(__m256i);
     const size_t start = at;
     for (; room - at >= STRL_GROUP; at += STRL_GROUP) {
         const __m256i *p = (const __m256i *)(src + at);
@@ -257,8 +256,8 @@ copy_groups_avx2(char *dst, const char *src, size_t at, size_t room)
             _mm256_store_si256(q + i, _mm256_loadu_si256(s + i));
     }
     if (lag != 0 && at != start)
-        _mm256_storeu_si256((__m256i *)(dst + at - 32),
-                            _mm256_load_si256((const __m256i *)(src + at - 32)));
+        _mm256_storeu_si256((__m256i *)(dst + at - sizeof(__m256i)),
+                            _mm256_load_si256((const __m256i *)(src + at - sizeof(__m256i))));
     return at;
 }
 
@@ -274,11 +273,11 @@ copy_avx2(char *dst, const char *src, size_t room)
         return finish(dst, src, 0, room, head != 0, head ? (size_t)__builtin_ctzll(head) : 0);
     copy_exact(dst, src, first);
 
-    /* The first aligned group with at least a store's lag of the result
-     * before it. */
+    /* The first aligned group with a vector's width of the result before
+     * it, as the groups' aligned stores need. */
     size_t at = first;
     size_t groups = first + (STRL_GROUP - (uintptr_t)(src + first) % STRL_GROUP) % STRL_GROUP;
-    if (groups < 32)
+    if (groups < sizeof(__m256i))
         groups += STRL_GROUP;
     size_t len = 0;
     if (copy_blocks_avx2(dst, src, &at, groups, room, &len))
