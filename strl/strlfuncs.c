@@ -274,15 +274,18 @@ copy_avx2(char *dst, const char *src, size_t room)
     copy_exact(dst, src, first);
 
     /* The first aligned group with a vector's width of the result before
-     * it, as the groups' aligned stores need. */
+     * it, as the groups' aligned stores need; a room that holds no group
+     * from there takes the blocks alone. */
     size_t at = first;
     size_t groups = first + (STRL_GROUP - (uintptr_t)(src + first) % STRL_GROUP) % STRL_GROUP;
     if (groups < sizeof(__m256i))
         groups += STRL_GROUP;
     size_t len = 0;
-    if (copy_blocks_avx2(dst, src, &at, groups, room, &len))
-        return len;
-    at = copy_groups_avx2(dst, src, at, room);
+    if (room >= groups + STRL_GROUP) {
+        if (copy_blocks_avx2(dst, src, &at, groups, room, &len))
+            return len;
+        at = copy_groups_avx2(dst, src, at, room);
+    }
     copy_blocks_avx2(dst, src, &at, SIZE_MAX, room, &len);
     return len;
 }
