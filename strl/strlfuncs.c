@@ -31,6 +31,9 @@ static inline size_t copy_two_calls(char *dst, const char *src, size_t room)
  * aligned group, so that their reads never reach past the page that holds
  * it. */
 #define STRL_GROUP 256u
+/* The AVX2 pass copies groups over this many bytes at most (see
+ * copy_avx2()). */
+#define STRL_AVX2_GROUPS 8192u
 /* Destinations with less room than this take strlen + memcpy. */
 #define STRL_TWO_CALLS_BELOW 256u
 /* The widest pass a build may take (1 SSE2, 2 AVX2, 3 AVX-512): the tests
@@ -215,20 +218,13 @@ copy_blocks_avx2(char *dst, const char *src, size_t *at, size_t until, size_t ro
     return 0;
 }
 
-/* Copies aligned groups from src + at, with at >= 32, while they hold no
- * NUL and belong to the result whole; returns where it stopped, all bytes
- * before it stored. The stores go to aligned addresses, since an unaligned
- * store that crosses a cache line costs two (5 % of a large copy to an odd
- * address): each group is stored from dst's misalignment before it, over
- * bytes already stored with the same values, and that many bytes are left
- * for one store at the end. */
+/* Copies aligned groups from src + at while they hold no NUL and belong to
+ * the first limit bytes of the result whole; returns where it stopped. */
 __attribute__((target("avx2"))) STRL_READS_PAST_NUL static inline size_t
-copy_groups_avx2(char *dst, const char *src, size_t at, size_t room)
+copy_groups_avx2(char *dst, const char *src, size_t at, size_t limit)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const size_t lag = (uintptr_t)(dst + at) % sizeof(__m256i);
-    const size_t start = at;
-    for (; room - at >= STRL_GROUP; at += STRL_GROUP) {
+    for (; limit - at >= STRL_GROUP; at += STRL_GROUP) {
         const __m256i *p = (const __m256i *)(src + at);
         const __m256i v0 = _mm256_load_si256(p), v1 = _mm256_load_si256(p + 1);
         const __m256i v2 = _mm256_load_si256(p + 2), v3 = _mm256_load_si256(p + 3);
@@ -239,30 +235,25 @@ copy_groups_avx2(char *dst, const char *src, size_t at, size_t room)
                             _mm256_min_epu8(_mm256_min_epu8(v4, v5), _mm256_min_epu8(v6, v7)));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)))
             break;
-        __m256i *q = (__m256i *)(dst + at - lag);
-        if (lag == 0) {
-            _mm256_store_si256(q, v0);
-            _mm256_store_si256(q + 1, v1);
-            _mm256_store_si256(q + 2, v2);
-            _mm256_store_si256(q + 3, v3);
-            _mm256_store_si256(q + 4, v4);
-            _mm256_store_si256(q + 5, v5);
-            _mm256_store_si256(q + 6, v6);
-            _mm256_store_si256(q + 7, v7);
-            continue;
-        }
-        const __m256i *s = (const __m256i *)(src + at - lag);
-        for (int i = 0; i < 8; ++i)
-            _mm256_store_si256(q + i, _mm256_loadu_si256(s + i));
+        __m256i *q = (__m256i *)(dst + at);
+        _mm256_storeu_si256(q, v0);
+        _mm256_storeu_si256(q + 1, v1);
+        _mm256_storeu_si256(q + 2, v2);
+        _mm256_storeu_si256(q + 3, v3);
+        _mm256_storeu_si256(q + 4, v4);
+        _mm256_storeu_si256(q + 5, v5);
+        _mm256_storeu_si256(q + 6, v6);
+        _mm256_storeu_si256(q + 7, v7);
     }
-    if (lag != 0 && at != start)
-        _mm256_storeu_si256((__m256i *)(dst + at - sizeof(__m256i)),
-                            _mm256_load_si256((const __m256i *)(src + at - sizeof(__m256i))));
     return at;
 }
 
-/* Blocks up to the first aligned group, groups, then blocks again to the
- * end. */
+/* Blocks up to the first aligned group, groups over the first
+ * STRL_AVX2_GROUPS bytes, then blocks again to the end. The groups take
+ * fewer instructions a byte, which pays while source and result stay in the
+ * first-level cache; past it the pairs of blocks measured 2 to 3 % faster,
+ * since a group's loads reach the 4 KiB aliases of more of the stores still
+ * waiting before them. */
 __attribute__((target("avx2"), noinline)) STRL_READS_PAST_NUL static size_t
 copy_avx2(char *dst, const char *src, size_t room)
 {
@@ -273,18 +264,15 @@ copy_avx2(char *dst, const char *src, size_t room)
         return finish(dst, src, 0, room, head != 0, head ? (size_t)__builtin_ctzll(head) : 0);
     copy_exact(dst, src, first);
 
-    /* The first aligned group with a vector's width of the result before
-     * it, as the groups' aligned stores need; a room that holds no group
-     * from there takes the blocks alone. */
     size_t at = first;
-    size_t groups = first + (STRL_GROUP - (uintptr_t)(src + first) % STRL_GROUP) % STRL_GROUP;
-    if (groups < sizeof(__m256i))
-        groups += STRL_GROUP;
     size_t len = 0;
+    const size_t groups = first + (STRL_GROUP - (uintptr_t)(src + first) % STRL_GROUP) % STRL_GROUP;
+    /* A room that holds no group takes the blocks alone. */
     if (room >= groups + STRL_GROUP) {
         if (copy_blocks_avx2(dst, src, &at, groups, room, &len))
             return len;
-        at = copy_groups_avx2(dst, src, at, room);
+        const size_t limit = room - at > STRL_AVX2_GROUPS ? at + STRL_AVX2_GROUPS : room;
+        at = copy_groups_avx2(dst, src, at, limit);
     }
     copy_blocks_avx2(dst, src, &at, SIZE_MAX, room, &len);
     return len;

@@ -487,16 +487,18 @@ TEST(RandomizedTest, LongCopiesAgreeWithModelAtEveryAlignment)
 TEST(StrlcpyTest, LongCopiesAtEverySourceAndDestinationOffset)
 {
     // Every offset of the source within an aligned group against every
-    // offset of the destination within a cache line: where the stores are
-    // aligned to the destination, the bytes before its first aligned store
-    // and after its last are where a copy writes outside the result.
+    // offset of the destination within a cache line, for a result that
+    // fits with room to spare, one that fits exactly, one that holds no
+    // whole group and one that ends inside a group:
+    // the offsets decide where the blocks, pairs and groups of a pass begin
+    // and end, and the room which of them may be stored whole.
     constexpr size_t kGroup = 256;
     constexpr size_t kLine = 64;
     constexpr size_t kLength = 3 * kGroup - 1;
     std::vector<char> srcStore(kLength + 2 * kGroup);
     char *const srcBase = reinterpret_cast<char *>(
         (reinterpret_cast<std::uintptr_t>(srcStore.data()) + kGroup - 1) / kGroup * kGroup);
-    std::vector<char> dstStore(kLength + 1 + 2 * kLine + kGuardLen);
+    std::vector<char> dstStore(kLength + 1 + kGroup + 2 * kLine + kGuardLen);
     char *const dstBase = reinterpret_cast<char *>(
         (reinterpret_cast<std::uintptr_t>(dstStore.data()) + kLine - 1) / kLine * kLine);
     for (size_t srcSkew = 0; srcSkew < kGroup; ++srcSkew) {
@@ -506,7 +508,8 @@ TEST(StrlcpyTest, LongCopiesAtEverySourceAndDestinationOffset)
         src[kLength] = '\0';
         const std::string source(src, kLength);
         for (size_t dstSkew = 0; dstSkew < kLine; ++dstSkew) {
-            for (const size_t size : {kLength + 1, kLength / 2 + 1}) {
+            for (const size_t size :
+                 {kLength + 1 + kGroup, kLength + 1, kLength / 2 + 1, kLength - kGroup / 2}) {
                 std::fill(dstStore.begin(), dstStore.end(), char(kGuard));
                 char *const dst = dstBase + dstSkew;
                 const size_t got = strlcpy(dst, src, size);
