@@ -27,13 +27,6 @@ static inline size_t copy_two_calls(char *dst, const char *src, size_t room)
  * block, pair or group that holds it and never reaches a page the string
  * does not touch. */
 #define STRL_BLOCK 64u
-/* The AVX2 and AVX-512 passes test this many bytes at a time: from an
- * aligned group, so that their reads never reach past the page that holds
- * it. */
-#define STRL_GROUP 256u
-/* The AVX2 pass copies groups over this many bytes at most (see
- * copy_avx2()). */
-#define STRL_AVX2_GROUPS 8192u
 /* Destinations with less room than this take strlen + memcpy. */
 #define STRL_TWO_CALLS_BELOW 256u
 /* The widest pass a build may take (1 SSE2, 2 AVX2, 3 AVX-512): the tests
@@ -111,11 +104,11 @@ static inline size_t finish(char *dst, const char *src, size_t at, size_t room, 
 
 /* One pass over the source: each aligned block is checked for the NUL and,
  * while none has been seen and the whole block belongs to the result,
- * stored to dst. The block holding the NUL, or the one that reaches room,
- * is copied byte-exact: by finish() in the SSE2 and AVX2 passes, and
- * through masked stores in the AVX-512 one. The AVX2 and AVX-512 passes
- * check aligned groups of four blocks once they reach one. All are kept
- * out of line, so that the short copies do not pay for their registers. */
+ * stored to dst with unaligned moves. The block holding the NUL, or the
+ * one that reaches room, is copied byte-exact: by finish() in the SSE2 and
+ * AVX2 passes, which differ only in the vector width of the check and the
+ * stores, and through masked stores in the AVX-512 one. All are kept out
+ * of line, so that the short copies do not pay for their registers. */
 
 STRL_READS_PAST_NUL static inline uint64_t nul_mask_sse2(const char *block)
 {
@@ -172,88 +165,6 @@ nul_mask_avx2(const char *block)
     return m0 | m1 << 32;
 }
 
-/* Copies blocks from src + *at up to src + until, two a turn from an
- * aligned pair while both belong to the result, so that the loop's own work
- * hides behind the loads and stores. Returns 1, with the source's length in
- * *len, when the copy ended in the block that holds the NUL or reaches
- * room; returns 0 with *at == until otherwise. */
-__attribute__((target("avx2"))) STRL_READS_PAST_NUL static inline int
-copy_blocks_avx2(char *dst, const char *src, size_t *at, size_t until, size_t room, size_t *len)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    while (*at < until) {
-        const __m256i *p = (const __m256i *)(src + *at);
-        __m256i *q = (__m256i *)(dst + *at);
-        if ((uintptr_t)p % (2 * STRL_BLOCK) == 0 && room - *at >= 2 * STRL_BLOCK) {
-            const __m256i a = _mm256_load_si256(p);
-            const __m256i b = _mm256_load_si256(p + 1);
-            const __m256i c = _mm256_load_si256(p + 2);
-            const __m256i d = _mm256_load_si256(p + 3);
-            const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
-            if (!_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) {
-                _mm256_storeu_si256(q, a);
-                _mm256_storeu_si256(q + 1, b);
-                _mm256_storeu_si256(q + 2, c);
-                _mm256_storeu_si256(q + 3, d);
-                *at += 2 * STRL_BLOCK;
-                continue;
-            }
-            /* The NUL is in this pair: the single blocks below find it. */
-        }
-        const __m256i a = _mm256_load_si256(p);
-        const __m256i b = _mm256_load_si256(p + 1);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero))) {
-            const uint64_t mask = nul_mask_avx2(src + *at);
-            *len = finish(dst, src, *at, room, 1, *at + (size_t)__builtin_ctzll(mask));
-            return 1;
-        }
-        if (room - *at < STRL_BLOCK) {
-            *len = finish(dst, src, *at, room, 0, 0);
-            return 1;
-        }
-        _mm256_storeu_si256(q, a);
-        _mm256_storeu_si256(q + 1, b);
-        *at += STRL_BLOCK;
-    }
-    return 0;
-}
-
-/* Copies aligned groups from src + at while they hold no NUL and belong to
- * the first limit bytes of the result whole; returns where it stopped. */
-__attribute__((target("avx2"))) STRL_READS_PAST_NUL static inline size_t
-copy_groups_avx2(char *dst, const char *src, size_t at, size_t limit)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    for (; limit - at >= STRL_GROUP; at += STRL_GROUP) {
-        const __m256i *p = (const __m256i *)(src + at);
-        const __m256i v0 = _mm256_load_si256(p), v1 = _mm256_load_si256(p + 1);
-        const __m256i v2 = _mm256_load_si256(p + 2), v3 = _mm256_load_si256(p + 3);
-        const __m256i v4 = _mm256_load_si256(p + 4), v5 = _mm256_load_si256(p + 5);
-        const __m256i v6 = _mm256_load_si256(p + 6), v7 = _mm256_load_si256(p + 7);
-        const __m256i low =
-            _mm256_min_epu8(_mm256_min_epu8(_mm256_min_epu8(v0, v1), _mm256_min_epu8(v2, v3)),
-                            _mm256_min_epu8(_mm256_min_epu8(v4, v5), _mm256_min_epu8(v6, v7)));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)))
-            break;
-        __m256i *q = (__m256i *)(dst + at);
-        _mm256_storeu_si256(q, v0);
-        _mm256_storeu_si256(q + 1, v1);
-        _mm256_storeu_si256(q + 2, v2);
-        _mm256_storeu_si256(q + 3, v3);
-        _mm256_storeu_si256(q + 4, v4);
-        _mm256_storeu_si256(q + 5, v5);
-        _mm256_storeu_si256(q + 6, v6);
-        _mm256_storeu_si256(q + 7, v7);
-    }
-    return at;
-}
-
-/* Blocks up to the first aligned group, groups over the first
- * STRL_AVX2_GROUPS bytes, then blocks again to the end. The groups take
- * fewer instructions a byte, which pays while source and result stay in the
- * first-level cache; past it the pairs of blocks measured 2 to 3 % faster,
- * since a group's loads reach the 4 KiB aliases of more of the stores still
- * waiting before them. */
 __attribute__((target("avx2"), noinline)) STRL_READS_PAST_NUL static size_t
 copy_avx2(char *dst, const char *src, size_t room)
 {
@@ -264,21 +175,49 @@ copy_avx2(char *dst, const char *src, size_t room)
         return finish(dst, src, 0, room, head != 0, head ? (size_t)__builtin_ctzll(head) : 0);
     copy_exact(dst, src, first);
 
-    size_t at = first;
-    size_t len = 0;
-    const size_t groups = first + (STRL_GROUP - (uintptr_t)(src + first) % STRL_GROUP) % STRL_GROUP;
-    /* A room that holds no group takes the blocks alone. */
-    if (room >= groups + STRL_GROUP) {
-        if (copy_blocks_avx2(dst, src, &at, groups, room, &len))
-            return len;
-        const size_t limit = room - at > STRL_AVX2_GROUPS ? at + STRL_AVX2_GROUPS : room;
-        at = copy_groups_avx2(dst, src, at, limit);
+    const __m256i zero = _mm256_setzero_si256();
+    for (size_t at = first;;) {
+        /* Two blocks a turn while both belong to the result, so that the
+         * loop's own work hides behind the loads and stores; only from an
+         * aligned pair, so that the read stays inside it. */
+        if ((uintptr_t)(src + at) % (2 * STRL_BLOCK) == 0 && room - at >= 2 * STRL_BLOCK) {
+            const __m256i *p = (const __m256i *)(src + at);
+            const __m256i a = _mm256_load_si256(p);
+            const __m256i b = _mm256_load_si256(p + 1);
+            const __m256i c = _mm256_load_si256(p + 2);
+            const __m256i d = _mm256_load_si256(p + 3);
+            const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
+            if (!_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) {
+                __m256i *q = (__m256i *)(dst + at);
+                _mm256_storeu_si256(q, a);
+                _mm256_storeu_si256(q + 1, b);
+                _mm256_storeu_si256(q + 2, c);
+                _mm256_storeu_si256(q + 3, d);
+                at += 2 * STRL_BLOCK;
+                continue;
+            }
+            /* The NUL is in this pair: the single blocks below find it. */
+        }
+        const __m256i *p = (const __m256i *)(src + at);
+        const __m256i a = _mm256_load_si256(p);
+        const __m256i b = _mm256_load_si256(p + 1);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero))) {
+            const uint64_t mask = nul_mask_avx2(src + at);
+            return finish(dst, src, at, room, 1, at + (size_t)__builtin_ctzll(mask));
+        }
+        if (room - at < STRL_BLOCK)
+            return finish(dst, src, at, room, 0, 0);
+        __m256i *q = (__m256i *)(dst + at);
+        _mm256_storeu_si256(q, a);
+        _mm256_storeu_si256(q + 1, b);
+        at += STRL_BLOCK;
     }
-    copy_blocks_avx2(dst, src, &at, SIZE_MAX, room, &len);
-    return len;
 }
 
 #define STRL_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
+/* The AVX-512 pass tests this many bytes at a time: from an aligned group,
+ * so that its reads never reach past the page that holds it. */
+#define STRL_GROUP 256u
 
 /* The rest of the block that holds p, from p to the block's end, in a
  * vector whose first lane is p[0]; the lanes past the block are neither
