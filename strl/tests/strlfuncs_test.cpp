@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -480,6 +481,52 @@ TEST(RandomizedTest, LongCopiesAgreeWithModelAtEveryAlignment)
             ASSERT_EQ(storage[i], kGuard) << call << ": wrote before the buffer";
         for (size_t i = dstSkew + size; i < storage.size(); ++i)
             ASSERT_EQ(storage[i], kGuard) << call << ": wrote past the buffer";
+    }
+}
+
+TEST(StrlcpyTest, LongCopiesAtEverySourceAndDestinationOffset)
+{
+    // Every offset of the source within an aligned group against every
+    // offset of the destination within a cache line, for a result that
+    // fits with room to spare, one that fits exactly, one that holds no
+    // whole group and one that ends inside a group:
+    // the offsets decide where the blocks, pairs and groups of a pass begin
+    // and end, and the room which of them may be stored whole.
+    constexpr size_t kGroup = 256;
+    constexpr size_t kLine = 64;
+    constexpr size_t kLength = 3 * kGroup - 1;
+    std::vector<char> srcStore(kLength + 2 * kGroup);
+    char *const srcBase = reinterpret_cast<char *>(
+        (reinterpret_cast<std::uintptr_t>(srcStore.data()) + kGroup - 1) / kGroup * kGroup);
+    std::vector<char> dstStore(kLength + 1 + kGroup + 2 * kLine + kGuardLen);
+    char *const dstBase = reinterpret_cast<char *>(
+        (reinterpret_cast<std::uintptr_t>(dstStore.data()) + kLine - 1) / kLine * kLine);
+    for (size_t srcSkew = 0; srcSkew < kGroup; ++srcSkew) {
+        char *const src = srcBase + srcSkew;
+        for (size_t i = 0; i < kLength; ++i)
+            src[i] = static_cast<char>('a' + i % 26);
+        src[kLength] = '\0';
+        const std::string source(src, kLength);
+        for (size_t dstSkew = 0; dstSkew < kLine; ++dstSkew) {
+            for (const size_t size :
+                 {kLength + 1 + kGroup, kLength + 1, kLength / 2 + 1, kLength - kGroup / 2}) {
+                std::fill(dstStore.begin(), dstStore.end(), char(kGuard));
+                char *const dst = dstBase + dstSkew;
+                const size_t got = strlcpy(dst, src, size);
+                std::string model(size, char(kGuard));
+                modelCopy(model, source, size);
+                const std::string call = "src skew " + std::to_string(srcSkew) + ", dst skew " +
+                                         std::to_string(dstSkew) + ", size " + std::to_string(size);
+                ASSERT_EQ(got, kLength) << call;
+                ASSERT_TRUE(std::string(dst, size) == model) << call;
+                ASSERT_TRUE(
+                    std::all_of(dstStore.data(), dst, [](char c) { return c == char(kGuard); }))
+                    << call << ": wrote before the result";
+                ASSERT_TRUE(std::all_of(dst + size, dstStore.data() + dstStore.size(),
+                                        [](char c) { return c == char(kGuard); }))
+                    << call << ": wrote past the result";
+            }
+        }
     }
 }
 
