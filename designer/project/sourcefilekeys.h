@@ -1,18 +1,17 @@
 // The keyword each source file of a project was read from ("SOURCES",
 // "HEADERS"), so that a save lists the file under it again. A language has
 // a handful of such keywords and a project may have hundreds of thousands
-// of files: each file costs a pointer and a small number, not a hash node
-// holding a string.
+// of files: each file costs a pointer and the number of its keyword, not a
+// string of its own.
 //
 //   keys.insert(sf, QStringLiteral("HEADERS"));
 //   keys.value(sf); // "HEADERS"; empty for a file never inserted
 #ifndef FORMPROJECT_SOURCEFILEKEYS_H
 #define FORMPROJECT_SOURCEFILEKEYS_H
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <vector>
 
 class SourceFile;
 
@@ -30,22 +29,12 @@ public:
     void reserveMore(qsizetype n);
 
 private:
-    struct Entry
-    {
-        const SourceFile *file;
-        quint32 key;   // index into keys_
-        quint32 order; // which of two entries of one file is newer
-    };
-    // Sorts the entries by file, the newest entry of each file alone left;
-    // inserting only appends, so a load sorts once.
-    void sort() const;
-    const Entry *find(const SourceFile *file) const;
     quint32 keyIndex(const QString &key);
 
     QStringList keys_;
-    mutable std::vector<Entry> entries_;
-    mutable size_t sortedCount_ = 0; // entries_ up to here are sorted
-    mutable quint32 nextOrder_ = 0;  // orders of the entries inserted since
+    // A number into keys_ per file: a hash node of a pointer and a
+    // number, half what one holding a string costs.
+    QHash<const SourceFile *, quint32> files_;
 };
 
 #endif
