@@ -7,7 +7,9 @@
 //   formproject_e2e_bench run --tool PATH [--sizes 10000,30000,100000]
 //                             [--reps 5] [--out FILE]
 //       generates the files in a scratch directory with the model's own
-//       writer, runs every command in random order and writes JSON
+//       writer and runs every command and qmake on one size back to back,
+//       in random order, a round each time: the ratio to qmake is taken
+//       within a round, whose runs met the same load. Writes JSON
 //   formproject_e2e_bench generate N FILE   writes one such project file
 //   formproject_e2e_bench startup --tool PATH --fixtures DIR [--reps 41]
 //                                 [--out FILE]
@@ -62,6 +64,7 @@ struct Measurement
 {
     std::string kind; // a command's name, or "qmake"
     long n;
+    int round; // the runs of one round, one of each kind, came back to back
     double seconds = -1;
     double cpuSeconds = -1;
     long maxRssKb = -1;
@@ -110,9 +113,9 @@ bool writeJson(const std::string &path, const std::vector<Measurement> &plan)
     for (size_t i = 0; i < plan.size(); ++i) {
         const Measurement &m = plan[i];
         std::fprintf(json,
-                     "    {\"kind\": \"%s\", \"n\": %ld, \"seconds\": %.6f, \"cpu_seconds\": %.6f, "
-                     "\"maxrss_kb\": %ld}%s\n",
-                     m.kind.c_str(), m.n, m.seconds, m.cpuSeconds, m.maxRssKb,
+                     "    {\"kind\": \"%s\", \"n\": %ld, \"round\": %d, \"seconds\": %.6f, "
+                     "\"cpu_seconds\": %.6f, \"maxrss_kb\": %ld}%s\n",
+                     m.kind.c_str(), m.n, m.round, m.seconds, m.cpuSeconds, m.maxRssKb,
                      i + 1 < plan.size() ? "," : "");
     }
     std::fprintf(json, "  ]\n}\n");
@@ -152,16 +155,24 @@ int run(const char *self, int argc, char **argv)
     if (!scalebench::generateProjects(self, root, sizes, &files))
         return 1;
 
-    std::vector<Measurement> plan;
-    for (int r = 0; r < reps; ++r)
-        for (long n : sizes) {
-            for (const Command &c : commands())
-                plan.push_back({c.name, n});
-            if (haveQmake)
-                plan.push_back({"qmake", n});
-        }
+    // Rounds of one size each, the sizes in random order within a
+    // repetition and the runs in random order within a round.
     std::mt19937 rng(std::random_device{}());
-    std::shuffle(plan.begin(), plan.end(), rng);
+    std::vector<Measurement> plan;
+    int round = 0;
+    for (int r = 0; r < reps; ++r) {
+        std::vector<long> order = sizes;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (long n : order) {
+            const size_t from = plan.size();
+            for (const Command &c : commands())
+                plan.push_back({c.name, n, round});
+            if (haveQmake)
+                plan.push_back({"qmake", n, round});
+            std::shuffle(plan.begin() + long(from), plan.end(), rng);
+            ++round;
+        }
+    }
 
     for (Measurement &m : plan) {
         const size_t at = size_t(std::find(sizes.begin(), sizes.end(), m.n) - sizes.begin());
