@@ -12,6 +12,10 @@
 
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A byte that is no part of valid UTF-8 stands for itself as a lone low
@@ -106,6 +110,28 @@ QString decodeBytes(const QByteArray &bytes)
     return text;
 }
 
+// Writes the units below 0x80 at the start of units[0, size) as the bytes
+// they are, up to the first other one; how many. Most of a project file is
+// such a run.
+qsizetype copyAsciiUnits(const char16_t *units, qsizetype size, char *out)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
+    for (; size - i >= 16; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i + 8));
+        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), notAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < size && units[i] < 0x80; ++i)
+        out[i] = char(units[i]);
+    return i;
+}
+
 // False when text holds a surrogate that is neither half of a pair nor a
 // byte escape.
 bool encodeText(QStringView text, QByteArray *bytes)
@@ -118,17 +144,9 @@ bool encodeText(QStringView text, QByteArray *bytes)
     char *const begin = out;
     const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
-        // Four ASCII units at a time, as long as they come.
-        while (size - i >= 4) {
-            quint64 chunk;
-            std::memcpy(&chunk, units + i, sizeof chunk);
-            if (chunk & 0xFF80FF80FF80FF80ULL)
-                break;
-            for (int k = 0; k < 4; ++k)
-                out[k] = char(units[i + k]);
-            out += 4;
-            i += 4;
-        }
+        const qsizetype ascii = copyAsciiUnits(units + i, size - i, out);
+        out += ascii;
+        i += ascii;
         if (i == size)
             break;
         const char16_t u = units[i];

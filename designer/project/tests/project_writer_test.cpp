@@ -540,16 +540,18 @@ TEST_F(ProjectWriterTest, TextComesBackWhereverItsOtherBytesStand)
 {
     for (const QByteArray &other :
          {QByteArray("\xc3\xa9"), QByteArray("\xff"), QByteArray("\xf0\x9f\x99\x82")}) {
-        for (int offset = 0; offset < 17; ++offset) {
+        // No two places alike, so that a run put together in another order shows.
+        const QByteArray ascii("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        for (int offset = 0; offset < 33; ++offset) {
             SCOPED_TRACE(testing::Message() << other.toHex().toStdString() << " after " << offset);
-            const QByteArray bytes = QByteArray(offset, 'a') + other + QByteArray(17, 'b');
+            const QByteArray before = ascii.left(offset), after = ascii.mid(offset, 33);
+            const QByteArray bytes = before + other + after;
             writeFile(QStringLiteral("in.pro"), bytes);
             QString text;
             ASSERT_TRUE(readProjectFileText(path(QStringLiteral("in.pro")), &text));
-            const QString expected = other == "\xff"
-                                         ? QString(offset, QLatin1Char('a')) + QChar(0xdcff) +
-                                               QString(17, QLatin1Char('b'))
-                                         : QString::fromUtf8(bytes);
+            const QString expected = other == "\xff" ? QString::fromLatin1(before) + QChar(0xdcff) +
+                                                           QString::fromLatin1(after)
+                                                     : QString::fromUtf8(bytes);
             EXPECT_EQ(str(text), str(expected));
             ASSERT_TRUE(writeProjectFileText(path(QStringLiteral("out.pro")), text));
             EXPECT_EQ(readFile(QStringLiteral("out.pro")).toHex().toStdString(),
