@@ -172,6 +172,9 @@ public:
     void setFileName(const QString &fileName, bool doClear = true);
     QString makeRelative(const QString &path);
     QString makeAbsolute(const QString &path);
+    // A key that two paths share exactly when makeAbsolute() makes them
+    // equal; cheaper, as a plain relative name is its own key.
+    QString sameFileKey(const QString &path) { return pathKey(path); }
     void removeTempProject();
 
     // --- Form files, source files and application objects ---

@@ -1039,7 +1039,8 @@ QList<PhysicalLine> physicalLines(const QString &text, const ProjectStatement &s
 }
 
 // The statement laid out as the writer lays lists out: the keyword, a tab,
-// the operator and a blank, and one word per line after a tab.
+// the operator and a blank, and one word per line after a tab. Checked in
+// place: a list of 100,000 words is not spelled out again to compare.
 bool writerLayout(const QString &text, const ProjectStatement &st, const QString &joinEnd)
 {
     const qsizetype head =
@@ -1047,14 +1048,82 @@ bool writerLayout(const QString &text, const ProjectStatement &st, const QString
     if (st.keyword != st.begin || head >= text.size() || text.at(head) != QLatin1Char('\t') ||
         !st.comments.isEmpty() || st.words.isEmpty())
         return false;
-    QString expected = text.mid(st.begin, st.valueFrom - st.begin) + QLatin1Char(' ');
-    for (qsizetype i = 0; i < st.words.size(); ++i) {
-        if (i > 0)
-            expected += QLatin1String(" \\") + joinEnd + QLatin1Char('\t');
-        expected += st.words.at(i);
+    const QStringView all(text);
+    const auto standsAt = [&](qsizetype at, QStringView piece) {
+        return at >= 0 && at + piece.size() <= text.size() && all.mid(at, piece.size()) == piece;
+    };
+    if (st.wordBegin.first() != st.valueFrom + 1 || !standsAt(st.valueFrom, u" "))
+        return false;
+    const QString separator = QLatin1String(" \\") + joinEnd + QLatin1Char('\t');
+    for (qsizetype i = 1; i < st.words.size(); ++i) {
+        const qsizetype end = st.wordBegin.at(i - 1) + st.words.at(i - 1).size();
+        if (st.wordBegin.at(i) != end + separator.size() || !standsAt(end, separator))
+            return false;
     }
-    expected += st.lineEnd;
-    return QStringView(text).mid(st.begin, st.end - st.begin) == expected;
+    const qsizetype last = st.wordBegin.last() + st.words.last().size();
+    return last + st.lineEnd.size() == st.end && standsAt(last, st.lineEnd);
+}
+
+// The same edit as the writer layout's rewrite, as one span from the first
+// cut to the last change: a removed word goes with the separator before it
+// (after it when no kept word precedes it), added words follow the last one.
+// At least one word must be kept.
+TextEdit writerLayoutEdit(const QString &text, const ProjectStatement &st, const QList<bool> &keep,
+                          const QStringList &added, const QString &joinEnd)
+{
+    const auto wordEnd = [&](qsizetype i) { return st.wordBegin.at(i) + st.words.at(i).size(); };
+    const qsizetype n = st.words.size();
+    const qsizetype at = wordEnd(n - 1);
+    QList<std::pair<qsizetype, qsizetype>> cuts;
+    bool keptBefore = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (keep.value(i, true))
+            keptBefore = true;
+        else if (keptBefore)
+            cuts.append({wordEnd(i - 1), wordEnd(i)});
+        else
+            cuts.append({st.wordBegin.at(i), st.wordBegin.at(i + 1)});
+    }
+    const qsizetype begin = cuts.isEmpty() ? at : cuts.first().first;
+    QString out;
+    qsizetype from = begin;
+    for (const auto &cut : qAsConst(cuts)) {
+        out += QStringView(text).mid(from, cut.first - from);
+        from = cut.second;
+    }
+    if (!added.isEmpty()) {
+        out += QStringView(text).mid(from, at - from);
+        from = at;
+    }
+    for (const QString &w : added)
+        out += QLatin1String(" \\") + joinEnd + QLatin1Char('\t') + w;
+    return {begin, from, out};
+}
+
+// Words added after the last one of a statement that keeps all of its
+// words: only the new text, inserted after that word. On the operator's
+// line they follow a blank; on a later line each goes on a line of its own,
+// indented as that one.
+TextEdit appendedAfterLast(const QString &text, const ProjectStatement &st,
+                           const QStringList &added, const QString &joinEnd)
+{
+    const qsizetype last = st.wordBegin.last();
+    const qsizetype at = last + st.words.last().size();
+    qsizetype lineBegin = last;
+    while (lineBegin > st.begin && text.at(lineBegin - 1) != QLatin1Char('\n'))
+        --lineBegin;
+    const bool operatorLine = st.valueFrom > lineBegin;
+    QString indent;
+    for (qsizetype p = lineBegin; p < last && isBlank(text.at(p)); ++p)
+        indent += text.at(p);
+    QString insertion;
+    for (const QString &w : added) {
+        if (operatorLine)
+            insertion += QLatin1Char(' ') + w;
+        else
+            insertion += QLatin1String(" \\") + joinEnd + indent + w;
+    }
+    return {at, at, insertion};
 }
 
 QString commentLines(const ProjectStatement &st)
@@ -1076,15 +1145,25 @@ TextEdit ProjectStatements::rewritten(const ProjectStatement &st, const QList<bo
     // file's when it ends the text without a whole one.
     const QString joinEnd = st.lineEnd.endsWith(QLatin1Char('\n')) ? st.lineEnd : lineEnd();
     const QString &text = text_;
+    qsizetype keptCount = 0;
+    for (qsizetype i = 0; i < st.words.size(); ++i)
+        if (keep.value(i, true))
+            ++keptCount;
+    if (keptCount == st.words.size() && added.isEmpty())
+        return {st.begin, st.end, text.mid(st.begin, st.end - st.begin)};
+    if (keptCount == 0 && added.isEmpty())
+        return {st.begin, st.end, commentLines(st)};
+    // A long list changed by a few words: the edit holds only what changes.
+    if (keptCount > 0 && writerLayout(text, st, joinEnd))
+        return writerLayoutEdit(text, st, keep, added, joinEnd);
+    if (keptCount > 0 && keptCount == st.words.size())
+        return appendedAfterLast(text, st, added, joinEnd);
+
     QStringList kept;
+    kept.reserve(keptCount);
     for (qsizetype i = 0; i < st.words.size(); ++i)
         if (keep.value(i, true))
             kept.append(st.words.at(i));
-    if (kept.size() == st.words.size() && added.isEmpty())
-        return {st.begin, st.end, text.mid(st.begin, st.end - st.begin)};
-    if (kept.isEmpty() && added.isEmpty())
-        return {st.begin, st.end, commentLines(st)};
-
     if (writerLayout(text, st, joinEnd)) {
         QString out = text.mid(st.begin, st.valueFrom - st.begin) + QLatin1Char(' ');
         const QStringList all = kept + added;

@@ -163,7 +163,8 @@ struct SourceMembers
 // The project's members of one kind by name, the first of each path as the
 // project's find functions give it (they compare the absolute paths, so
 // that "./ui/a.ui" finds "ui/a.ui"), and where it stands in the list. Made
-// once, so that many names cost one pass and not one search each.
+// once for the names asked, so that many names cost one pass and not one
+// search each; for a few names only their own paths are indexed.
 template <typename Kind> struct MemberIndex
 {
     struct Entry
@@ -177,28 +178,40 @@ template <typename Kind> struct MemberIndex
     // SOURCES and HEADERS both.
     QHash<QString, QList<Entry>> allByPath;
 
-    explicit MemberIndex(Project &p) : project(p)
+    MemberIndex(Project &p, const QStringList &names) : project(p)
     {
+        // Up to this many names, a member's key is compared with each of
+        // theirs rather than every member's key hashed.
+        constexpr qsizetype fewNames = 8;
+        QStringList asked;
+        if (names.size() <= fewNames)
+            for (const QString &name : names)
+                if (!name.isEmpty())
+                    asked.append(p.sameFileKey(name));
+        const bool few = names.size() <= fewNames;
         const QList<typename Kind::Member *> members = Kind::list(p);
-        byPath.reserve(members.size());
+        if (!few)
+            byPath.reserve(members.size());
         for (qsizetype i = members.size() - 1; i >= 0; --i) { // the first one stays
             if (members.at(i)->fileName().isEmpty())
                 continue;
-            const QString path = p.makeAbsolute(members.at(i)->fileName());
-            byPath.insert(path, Entry{members.at(i), i});
-            allByPath[path].prepend(Entry{members.at(i), i});
+            const QString key = p.sameFileKey(members.at(i)->fileName());
+            if (few && !asked.contains(key))
+                continue;
+            byPath.insert(key, Entry{members.at(i), i});
+            allByPath[key].prepend(Entry{members.at(i), i});
         }
     }
     const Entry *find(const QString &name) const
     {
         if (name.isEmpty())
             return nullptr;
-        const auto it = byPath.constFind(project.makeAbsolute(name));
+        const auto it = byPath.constFind(project.sameFileKey(name));
         return it == byPath.cend() ? nullptr : &*it;
     }
     QList<Entry> all(const QString &name) const
     {
-        return allByPath.value(project.makeAbsolute(name));
+        return allByPath.value(project.sameFileKey(name));
     }
 };
 
@@ -221,7 +234,7 @@ template <typename Kind> int addMembers(ToolHost &host, Project *p, const Invoca
         return ExitFailure;
     const QStringList names = distinct(inv.arguments);
     {
-        const MemberIndex<Kind> index(*p);
+        const MemberIndex<Kind> index(*p, names);
         for (const QString &name : names) {
             if (index.find(name)) {
                 printError(name + QStringLiteral(": the project has this %1 already")
@@ -241,8 +254,9 @@ template <typename Kind> int removeMembers(ToolHost &host, Project *p, const Inv
 {
     QList<typename MemberIndex<Kind>::Entry> members;
     {
-        const MemberIndex<Kind> index(*p);
-        for (const QString &name : distinct(inv.arguments)) {
+        const QStringList names = distinct(inv.arguments);
+        const MemberIndex<Kind> index(*p, names);
+        for (const QString &name : names) {
             const auto *entry = index.find(name);
             if (!entry) {
                 printError(
