@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -204,6 +205,24 @@ bool writeEncoded(FileReplacement &file, const QString &text)
     return encodeInSlices(text, [&file](const QByteArray &bytes) { return file.write(bytes); });
 }
 
+// Reads up to n bytes of fd into data, fewer only at its end; how many, or
+// -1 when a read fails.
+qsizetype readFully(int fd, char *data, qsizetype n)
+{
+    qsizetype got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, data + got, size_t(n - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
 } // namespace
 
 bool readProjectFileText(const QString &fileName, QString *text, QString *error)
@@ -221,21 +240,20 @@ bool readProjectFileText(const QString &fileName, QString *text, QString *error)
 
 bool projectFileHolds(const QString &fileName, const QString &text)
 {
-    QByteArray bytes;
+    RegularFileRead result;
     QString why;
-    if (readRegularFile(fileName, &bytes, &why) != RegularFileRead::Read)
+    const orv::UniqueFd fd = openRegularFile(fileName, &result, &why);
+    if (!fd)
         return false;
-    // The text is encoded, not the file decoded: a slice at a time costs
-    // less than a decoded copy of the whole file.
-    qsizetype at = 0;
+    // The text is encoded, not the file decoded, and the file is read beside
+    // it a slice at a time: neither gets a whole copy.
+    QByteArray read;
     const bool same = encodeInSlices(text, [&](const QByteArray &slice) {
-        if (bytes.size() - at < slice.size() ||
-            std::memcmp(bytes.constData() + at, slice.constData(), size_t(slice.size())) != 0)
-            return false;
-        at += slice.size();
-        return true;
+        read.resize(slice.size());
+        return readFully(fd.get(), read.data(), read.size()) == read.size() && read == slice;
     });
-    return same && at == bytes.size();
+    char past;
+    return same && readFully(fd.get(), &past, 1) == 0;
 }
 
 bool writeProjectFileText(FileReplacement &file, const QString &text, QString *error)

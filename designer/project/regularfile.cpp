@@ -44,35 +44,56 @@ bool identityOf(const QString &fileName, FileIdentity *identity)
     return true;
 }
 
-RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QString *error,
-                                qint64 maxBytes, FileIdentity *identity)
+orv::UniqueFd openRegularFile(const QString &fileName, RegularFileRead *result, QString *error,
+                              qint64 maxBytes, FileIdentity *identity, qint64 *size)
 {
     const QByteArray name = QFile::encodeName(fileName);
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
-    const orv::UniqueFd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    orv::UniqueFd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    *result = RegularFileRead::Refused;
     if (!fd) {
         const int code = errno;
         if (code == ENOENT)
-            return RegularFileRead::Missing;
-        *error = systemError(code);
-        return RegularFileRead::Refused;
+            *result = RegularFileRead::Missing;
+        else
+            *error = systemError(code);
+        return orv::UniqueFd();
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         *error = systemError(errno);
-        return RegularFileRead::Refused;
+        return orv::UniqueFd();
     }
     if (!S_ISREG(st.st_mode)) {
         *error = kindOf(st.st_mode) + QStringLiteral(", not a regular file");
-        return RegularFileRead::Refused;
+        return orv::UniqueFd();
     }
     if (st.st_size > maxBytes) {
         *error = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-        return RegularFileRead::Refused;
+        return orv::UniqueFd();
     }
+    if (identity) {
+        identity->device = st.st_dev;
+        identity->inode = st.st_ino;
+    }
+    if (size)
+        *size = qint64(st.st_size);
+    *result = RegularFileRead::Read;
+    return fd;
+}
+
+RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QString *error,
+                                qint64 maxBytes, FileIdentity *identity)
+{
+    RegularFileRead result;
+    FileIdentity opened;
+    qint64 size = 0;
+    const orv::UniqueFd fd = openRegularFile(fileName, &result, error, maxBytes, &opened, &size);
+    if (!fd)
+        return result;
 
     QByteArray data;
-    data.reserve(qsizetype(st.st_size));
+    data.reserve(qsizetype(size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -92,9 +113,7 @@ RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QStr
         data.append(buffer, n);
     }
     *bytes = data;
-    if (identity) {
-        identity->device = st.st_dev;
-        identity->inode = st.st_ino;
-    }
+    if (identity)
+        *identity = opened;
     return RegularFileRead::Read;
 }

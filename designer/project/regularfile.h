@@ -4,6 +4,8 @@
 #ifndef FORMPROJECT_REGULARFILE_H
 #define FORMPROJECT_REGULARFILE_H
 
+#include "uniquefd.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,6 +43,16 @@ constexpr qint64 defaultMaxBytes()
 RegularFileRead readRegularFile(const QString &fileName, QByteArray *bytes, QString *error,
                                 qint64 maxBytes = defaultMaxBytes(),
                                 FileIdentity *identity = nullptr);
+
+// Opens fileName to read as readRegularFile() does, with the same checks
+// made on the opened file, for a caller that reads it a piece at a time.
+// An invalid descriptor, with *result Missing or Refused and *error as
+// readRegularFile() gives them, when it does not open such a file; the
+// file may still grow past maxBytes while it is read. *size (when not
+// null) is its size when opened.
+orv::UniqueFd openRegularFile(const QString &fileName, RegularFileRead *result, QString *error,
+                              qint64 maxBytes = defaultMaxBytes(), FileIdentity *identity = nullptr,
+                              qint64 *size = nullptr);
 
 // The file fileName itself names, a symbolic link not followed. False when
 // there is nothing of that name.
