@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "console.h"
 #include "processend.h"
+#include "projectheap.h"
 
 #include <QApplication>
 
@@ -46,6 +47,7 @@ int formproject_run(int argc, char **argv)
         break;
     }
 
+    prepareHeapForProject(invocation.file);
     // No command shows a window, and a platform chosen for a desktop (xcb
     // over ssh without a display) would abort the run.
     qputenv("QT_QPA_PLATFORM", "offscreen");
