@@ -14,11 +14,13 @@
 #include "statements.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QSet>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -196,25 +198,35 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
         QMap<QString, QStringList> byKey;
         for (const QString &key : qAsConst(sourceKeys))
             byKey[key];
+        // Each file's list is found first and the lists are sized exactly
+        // before they are filled: grown a name at a time, they would hold
+        // up to twice the room at the save's peak.
+        std::vector<QStringList *> lists;
+        lists.reserve(size_t(sourceFiles_.size()));
+        QHash<const QStringList *, qsizetype> counts;
         // Files of one keyword mostly follow each other: its list is looked
         // up again only when the keyword changes.
         QString lastKey;
         QStringList *names = nullptr;
+        qsizetype *count = nullptr;
         for (SourceFile *sf : qAsConst(sourceFiles_)) {
-            const QString name = projectHost().fileName(sf);
             // A file stays under the keyword it was read from, whatever its
             // extension; only new ones are placed by it.
             QString key = sourceFileKeys_.value(sf);
             if (key.isEmpty())
-                key = iface->sourceKeyOf(QFileInfo(name).completeSuffix());
+                key = iface->sourceKeyOf(QFileInfo(projectHost().fileName(sf)).completeSuffix());
             if (!names || key != lastKey) {
                 names = &byKey[key];
+                count = &counts[names];
                 lastKey = key;
             }
-            names->append(makeRelative(name));
+            lists.push_back(names);
+            ++*count;
         }
         for (QStringList &list : byKey)
-            list.squeeze();
+            list.reserve(counts.value(&list));
+        for (qsizetype i = 0; i < sourceFiles_.size(); ++i)
+            lists[size_t(i)]->append(makeRelative(projectHost().fileName(sourceFiles_.at(i))));
         for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
             if (listsNotRead_.contains(it.key()))
                 continue;
