@@ -23,6 +23,7 @@
 struct ConnectionsChange;
 class DatabaseConnection;
 class DesignerProjectImpl;
+class EditedText;
 class FormFile;
 class FormWindow;
 class LanguageInterface;
@@ -363,7 +364,7 @@ private:
     QList<FileSlot> fileSlots(LanguageInterface *iface);
     // The new text of the project file from old (null for a new file);
     // false with *refusal when an edit cannot be made soundly.
-    bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);
+    bool projectFileText(const QString *old, EditedText *text, EditRefusal *refusal);
 
     // --- The project file as last read, for the next save ---
 
