@@ -195,8 +195,7 @@ public:
     bool add(QStringView piece)
     {
         if (held_ && !piece.isEmpty()) {
-            if (!piece.front().isLowSurrogate())
-                return false; // a high half alone
+            // Whole with the half this piece starts with, or an error.
             const char16_t pair[2] = {held_, piece.front().unicode()};
             held_ = 0;
             if (!encode(QStringView(pair, 2)))
