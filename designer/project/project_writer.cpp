@@ -1033,8 +1033,8 @@ void Project::save(bool onlyProjectFile)
         return;
     }
     projectFileExisted_ = true;
-    // The index kept describes the file on disk only while its text is
-    // what the save wrote. (An edit has let it go already.)
+    // The index kept describes the file on disk only while the save wrote
+    // its text unchanged.
     if (text.hasEdits() || text.base() != fileText_)
         dropFileIndex();
     setModified(false);

@@ -224,6 +224,8 @@ public:
     bool finish() { return !held_ && (bytes_.isEmpty() || take_(std::as_const(bytes_))); }
 
 private:
+    // At most this many units are encoded at once, and the bytes are handed
+    // over once at least this many have gathered.
     static constexpr qsizetype kSlice = 64 * 1024;
 
     bool encode(QStringView units)
