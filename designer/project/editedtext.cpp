@@ -1,5 +1,7 @@
 #include "editedtext.h"
 
+#include <utility>
+
 EditedText::EditedText(const QString &text, QList<TextEdit> edits) : base_(text)
 {
     // An insertion goes before a change that starts where it stands.
