@@ -1,5 +1,6 @@
 #include "project.h"
 
+#include "editedtext.h"
 #include "pixmapcollection.h"
 #include "project_host.h"
 #include "project_p.h"
@@ -171,8 +172,11 @@ bool Project::previewProjectFile(const QString *old, QString *text)
 {
     lastSave_ = FileRecord();
     EditRefusal refusal;
-    if (projectFileText(old, text, &refusal))
+    EditedText edited;
+    if (projectFileText(old, &edited, &refusal)) {
+        *text = edited.toString();
         return true;
+    }
     saveFailed(FileRecord::Step::RefuseEdit, fileName_, refusal.reason, refusal.line);
     return false;
 }

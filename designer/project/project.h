@@ -23,6 +23,7 @@
 struct ConnectionsChange;
 class DatabaseConnection;
 class DesignerProjectImpl;
+class EditedText;
 class FormFile;
 class FormWindow;
 class LanguageInterface;
@@ -361,9 +362,10 @@ private:
                                  const QStringList &keys);
     // The keys the writer writes, with the project's values.
     QList<FileSlot> fileSlots(LanguageInterface *iface);
-    // The new text of the project file from old (null for a new file);
-    // false with *refusal when an edit cannot be made soundly.
-    bool projectFileText(const QString *old, QString *text, EditRefusal *refusal);
+    // The new text of the project file from old (null for a new file), as
+    // old and its edits; false with *refusal when an edit cannot be made
+    // soundly.
+    bool projectFileText(const QString *old, EditedText *text, EditRefusal *refusal);
 
     // --- The project file as last read, for the next save ---
 

@@ -181,24 +181,26 @@ bool isCleanAbsolute(QStringView path)
 // system would use. Joined to a clean directory it is a clean path.
 bool isPlainRelative(QStringView path)
 {
-    const qsizetype size = path.size();
-    if (size == 0)
+    if (path.isEmpty())
         return false;
-    const char16_t *units = path.utf16();
-    qsizetype segment = 0;
-    for (qsizetype i = 0; i <= size; ++i) {
-        const char16_t c = i < size ? units[i] : u'/';
-        if (c == u'\\')
-            return false;
-        if (c != u'/')
+    const char16_t *segment = path.utf16();
+    const char16_t *const end = segment + path.size();
+    for (const char16_t *at = segment;; ++at) {
+        // A pointer walk, no index: the writer asks this of every member
+        // name that a save compares.
+        if (at != end && *at != u'/') {
+            if (*at == u'\\')
+                return false;
             continue;
-        const qsizetype length = i - segment;
-        if (length == 0 || (units[segment] == u'.' &&
-                            (length == 1 || (length == 2 && units[segment + 1] == u'.'))))
+        }
+        const qsizetype length = at - segment;
+        if (length == 0 ||
+            (segment[0] == u'.' && (length == 1 || (length == 2 && segment[1] == u'.'))))
             return false;
-        segment = i + 1;
+        if (at == end)
+            return true;
+        segment = at + 1;
     }
-    return true;
 }
 
 // The absolute directory of the project file, without a trailing separator

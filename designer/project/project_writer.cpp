@@ -320,7 +320,7 @@ public:
     // The text with the edits made, the new keys in the writer's block. The
     // edit lets go of its index first: the index of a large file is as large
     // as the text, and no longer needed. No other edit can be made after it.
-    QString result();
+    EditedText result();
 
 private:
     // Where a new key goes in a file the writer laid out: before the first
@@ -837,12 +837,11 @@ bool FileEdit::edit(const Project::FileSlot &slot)
     return slot.single ? editSingle(slot) : editList(slot);
 }
 
-QString FileEdit::result()
+EditedText FileEdit::result()
 {
     index_.reset();
-    // An unchanged text is shared, not copied.
     if (edits_.isEmpty() && fresh_.isEmpty())
-        return text_;
+        return EditedText(text_);
     QList<TextEdit> edits = edits_;
     QList<const Project::FileSlot *> fresh = fresh_;
     std::stable_sort(
@@ -876,36 +875,37 @@ QString FileEdit::result()
             ++lead;
         edits.append({start, lead, inFileLineEnds(top)});
     }
-    return editedText(text_, edits);
+    return EditedText(text_, std::move(edits));
 }
 
 } // namespace
 
-bool Project::projectFileText(const QString *old, QString *text, EditRefusal *refusal)
+bool Project::projectFileText(const QString *old, EditedText *text, EditRefusal *refusal)
 {
     LanguageInterface *iface = languagePlugin();
     const QList<FileSlot> fileKeys = fileSlots(iface);
     if (!old) {
         // A new file: the whole block, the build directories after the settings.
-        text->clear();
+        QString fresh;
         bool buildBlock = false;
         QString firstUnspellable;
         for (const FileSlot &slot : fileKeys) {
             if (slot.rank >= 100 && !buildBlock) {
-                *text += QLatin1String(buildDirectories);
+                fresh += QLatin1String(buildDirectories);
                 buildBlock = true;
             }
             QString unspellable;
-            *text += freshStatement(slot, &unspellable);
+            fresh += freshStatement(slot, &unspellable);
             if (firstUnspellable.isEmpty())
                 firstUnspellable = unspellable;
         }
         if (!buildBlock)
-            *text += QLatin1String(buildDirectories);
+            fresh += QLatin1String(buildDirectories);
         if (!firstUnspellable.isEmpty()) {
             *refusal = {0, cannotHold(firstUnspellable)};
             return false;
         }
+        *text = EditedText(fresh);
         return true;
     }
     QStringList variables;
@@ -1022,7 +1022,7 @@ void Project::save(bool onlyProjectFile)
     QString old = fileText_;
     const bool oldFileRead = (fileIndex_ && projectFileHolds(fileName_, fileText_)) ||
                              readProjectFileText(fileName_, &old);
-    QString text;
+    EditedText text;
     EditRefusal refusal;
     if (!projectFileText(oldFileRead ? &old : nullptr, &text, &refusal)) {
         saveFailed(FileRecord::Step::RefuseEdit, fileName_, refusal.reason, refusal.line);
@@ -1045,9 +1045,9 @@ void Project::save(bool onlyProjectFile)
         return;
     }
     projectFileExisted_ = true;
-    // The index kept describes the file on disk only while its text is
-    // what the save wrote.
-    if (text != fileText_)
+    // The index kept describes the file on disk only while the save wrote
+    // its text unchanged.
+    if (text.hasEdits() || text.base() != fileText_)
         dropFileIndex();
     setModified(false);
     if (removeDroppedConnections(&connections))

@@ -133,16 +133,17 @@ qsizetype copyAsciiUnits(const char16_t *units, qsizetype size, char *out)
     return i;
 }
 
-// False when text holds a surrogate that is neither half of a pair nor a
-// byte escape.
+// Appends text, encoded, to *bytes. False when text holds a surrogate that
+// is neither half of a pair nor a byte escape.
 bool encodeText(QStringView text, QByteArray *bytes)
 {
     const qsizetype size = text.size();
+    const qsizetype kept = bytes->size();
     // At most three bytes a unit (a pair of two gives four); the bytes are
     // written in place and cut to their length at the end.
-    bytes->resize(3 * size);
-    char *out = bytes->data();
-    char *const begin = out;
+    bytes->resize(kept + 3 * size);
+    char *out = bytes->data() + kept;
+    char *const begin = bytes->data();
     const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
         const qsizetype ascii = copyAsciiUnits(units + i, size - i, out);
@@ -179,28 +180,79 @@ bool encodeText(QStringView text, QByteArray *bytes)
     return true;
 }
 
-// Encodes text in slices, each handed to take, so that a large project
-// costs no encoded copy of its whole text. A slice never ends between the
-// two halves of a character, so that a half without its other half is an
-// error wherever it stands, the end of the text included. False when a
-// character cannot be encoded or take returns false.
-template <class Take> bool encodeInSlices(const QString &text, Take take)
+// Encodes a text handed over in pieces and hands the bytes to take(const
+// QByteArray &) in slices, so that a large project costs no encoded copy,
+// and no joined copy, of its whole text. A slice never ends between the two
+// halves of a character, even where they stand in two pieces, so that a
+// half without its other half is an error wherever it stands, the end of
+// the text included.
+template <class Take> class SliceEncoder
 {
-    constexpr qsizetype slice = 64 * 1024;
-    QByteArray bytes;
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype n = std::min(slice, text.size() - at);
-        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate() &&
-            text.at(at + n).isLowSurrogate())
-            --n;
-        if (!encodeText(QStringView(text).mid(at, n), &bytes) || !take(std::as_const(bytes)))
-            return false;
-        at += n;
+public:
+    explicit SliceEncoder(Take take) : take_(std::move(take)) {}
+
+    // False when a character cannot be encoded or take returns false.
+    bool add(QStringView piece)
+    {
+        if (held_ && !piece.isEmpty()) {
+            // Whole with the half this piece starts with, or an error.
+            const char16_t pair[2] = {held_, piece.front().unicode()};
+            held_ = 0;
+            if (!encode(QStringView(pair, 2)))
+                return false;
+            piece = piece.sliced(1);
+        }
+        // A high half that ends the piece waits for the next one.
+        if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+            held_ = piece.back().unicode();
+            piece.chop(1);
+        }
+        while (!piece.isEmpty()) {
+            qsizetype n = std::min(kSlice, piece.size());
+            if (n < piece.size() && piece.at(n - 1).isHighSurrogate() &&
+                piece.at(n).isLowSurrogate())
+                n = n > 1 ? n - 1 : n + 1;
+            if (!encode(piece.first(n)))
+                return false;
+            piece = piece.sliced(n);
+        }
+        return true;
     }
-    return true;
+
+    // Hands over the last bytes; false as add() is, or when the text ends
+    // with a high half.
+    bool finish() { return !held_ && (bytes_.isEmpty() || take_(std::as_const(bytes_))); }
+
+private:
+    // At most this many units are encoded at once, and the bytes are handed
+    // over once at least this many have gathered.
+    static constexpr qsizetype kSlice = 64 * 1024;
+
+    bool encode(QStringView units)
+    {
+        if (!encodeText(units, &bytes_))
+            return false;
+        if (bytes_.size() < kSlice)
+            return true;
+        const bool taken = take_(std::as_const(bytes_));
+        bytes_.resize(0);
+        return taken;
+    }
+
+    Take take_;
+    QByteArray bytes_;
+    char16_t held_ = 0; // a high half that ended the last piece, or 0
+};
+
+// Encodes text in slices, each handed to take: see SliceEncoder.
+template <class Take> bool encodeInSlices(const EditedText &text, Take take)
+{
+    SliceEncoder<Take> encoder(std::move(take));
+    return text.forEachPiece([&encoder](QStringView piece) { return encoder.add(piece); }) &&
+           encoder.finish();
 }
 
-bool writeEncoded(FileReplacement &file, const QString &text)
+bool writeEncoded(FileReplacement &file, const EditedText &text)
 {
     return encodeInSlices(text, [&file](const QByteArray &bytes) { return file.write(bytes); });
 }
@@ -248,7 +300,7 @@ bool projectFileHolds(const QString &fileName, const QString &text)
     // The text is encoded, not the file decoded, and the file is read beside
     // it a slice at a time: neither gets a whole copy.
     QByteArray read;
-    const bool same = encodeInSlices(text, [&](const QByteArray &slice) {
+    const bool same = encodeInSlices(EditedText(text), [&](const QByteArray &slice) {
         read.resize(slice.size());
         return readFully(fd.get(), read.data(), read.size()) == read.size() && read == slice;
     });
@@ -256,7 +308,7 @@ bool projectFileHolds(const QString &fileName, const QString &text)
     return same && readFully(fd.get(), &past, 1) == 0;
 }
 
-bool writeProjectFileText(FileReplacement &file, const QString &text, QString *error)
+bool writeProjectFileText(FileReplacement &file, const EditedText &text, QString *error)
 {
     // A text that cannot be encoded fails like a failed write: the old file
     // is left as it was.
@@ -278,7 +330,7 @@ bool writeProjectFileText(FileReplacement &file, const QString &text, QString *e
     return true;
 }
 
-bool writeProjectFileText(const QString &fileName, const QString &text, QString *error)
+bool writeProjectFileText(const QString &fileName, const EditedText &text, QString *error)
 {
     FileReplacement file(fileName);
     QString why;
@@ -287,4 +339,14 @@ bool writeProjectFileText(const QString &fileName, const QString &text, QString 
     if (error)
         *error = why.isEmpty() ? file.errorString() : why;
     return false;
+}
+
+bool writeProjectFileText(FileReplacement &file, const QString &text, QString *error)
+{
+    return writeProjectFileText(file, EditedText(text), error);
+}
+
+bool writeProjectFileText(const QString &fileName, const QString &text, QString *error)
+{
+    return writeProjectFileText(fileName, EditedText(text), error);
 }

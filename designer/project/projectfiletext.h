@@ -3,6 +3,8 @@
 #ifndef FORMPROJECT_PROJECTFILETEXT_H
 #define FORMPROJECT_PROJECTFILETEXT_H
 
+#include "editedtext.h"
+
 #include <QString>
 
 class FileReplacement;
@@ -27,10 +29,15 @@ bool projectFileHolds(const QString &fileName, const QString &text);
 // write-protected, or text has a lone surrogate that is no byte escape; the
 // old file is then left as it was.
 bool writeProjectFileText(const QString &fileName, const QString &text, QString *error = nullptr);
+// The same for an edited text, written a stretch at a time as its pieces
+// come: the edited text is never built whole.
+bool writeProjectFileText(const QString &fileName, const EditedText &text,
+                          QString *error = nullptr);
 
 // Writes text into file, opened here and finished but not committed, so
 // that the caller renames it into place together with other files. False,
 // with *error the reason, as above.
 bool writeProjectFileText(FileReplacement &file, const QString &text, QString *error);
+bool writeProjectFileText(FileReplacement &file, const EditedText &text, QString *error);
 
 #endif

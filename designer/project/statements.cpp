@@ -1310,28 +1310,6 @@ TextEdit ProjectStatements::withValue(const ProjectStatement &st, const QString 
     return {st.begin, st.end, out + st.lineEnd};
 }
 
-QString editedText(const QString &text, QList<TextEdit> edits)
-{
-    // An insertion goes before a change that starts where it stands.
-    const auto byPosition = [](const TextEdit &a, const TextEdit &b) {
-        return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
-    };
-    if (!std::is_sorted(edits.cbegin(), edits.cend(), byPosition))
-        std::stable_sort(edits.begin(), edits.end(), byPosition);
-    QString out;
-    out.reserve(text.size());
-    qsizetype from = 0;
-    for (const TextEdit &e : qAsConst(edits)) {
-        if (e.begin < from)
-            continue; // the same edit asked for twice
-        out += QStringView(text).mid(from, e.begin - from);
-        out += e.text;
-        from = std::max(e.begin, e.end);
-    }
-    out += QStringView(text).mid(from);
-    return out;
-}
-
 QString unquotedWord(QStringView word)
 {
     std::vector<Word> words;

@@ -5,6 +5,8 @@
 #ifndef FORMPROJECT_STATEMENTS_H
 #define FORMPROJECT_STATEMENTS_H
 
+#include "editedtext.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -63,14 +65,6 @@ struct OtherStatement
     QString reason;
 };
 
-// A change of the text: [begin, end) replaced by text.
-struct TextEdit
-{
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    QString text;
-};
-
 // The index of one text: made in one pass for a set of variables, it holds
 // every top-level statement of each of them, in the order of the text, and
 // the lines that may change them without being such a statement.
@@ -121,9 +115,6 @@ private:
     QHash<QString, QList<ProjectStatement>> owned_;
     QList<OtherStatement> others_;
 };
-
-// text with edits applied; the edits must not overlap.
-QString editedText(const QString &text, QList<TextEdit> edits);
 
 // How the build tool reads one word as spelled ("\"a b\"" as "a b").
 QString unquotedWord(QStringView word);

@@ -772,6 +772,96 @@ TEST_F(ProjectWriterTest, LongTextIsWrittenWholeOrNotAtAll)
     }
 }
 
+// An edited text is written a piece at a time: the stretches of the old text
+// between the edits, and the edits' texts. What is written is the edited text
+// as built whole, byte for byte, wherever an edit stands and wherever a
+// character's two halves fall; a half alone fails the write, however far in,
+// and leaves the old file.
+TEST_F(ProjectWriterTest, EditedTextIsWrittenAsItIsBuilt)
+{
+    const QString tail = QStringLiteral("abc\n");
+    // The slices of a piece are 64 Ki units long, counted from its start.
+    const QString longRun(64 * 1024 - 1, QLatin1Char('a'));
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
+    const QChar high = smile.at(0), low = smile.at(1);
+    struct Case
+    {
+        const char *label;
+        QString base;
+        QList<TextEdit> edits;
+        QByteArray written; // null when the write must fail
+    };
+    const Case cases[] = {
+        {"insertionAtTheStart", tail, {{0, 0, QStringLiteral("x ")}}, "x abc\n"},
+        {"changeOfTheLastUnit", tail, {{3, 4, QStringLiteral("!\r\n")}}, "abc!\r\n"},
+        {"insertionPastTheEnd", tail, {{4, 4, QStringLiteral("d\n")}}, "abc\nd\n"},
+        {"wholeTextReplaced", tail, {{0, 4, QStringLiteral("new\n")}}, "new\n"},
+        {"everythingRemoved", tail, {{0, 4, QString()}}, ""},
+        {"adjacentChanges",
+         tail,
+         {{1, 2, QStringLiteral("B")}, {2, 3, QStringLiteral("C")}},
+         "aBC\n"},
+        {"insertionBeforeAChangeAtItsPlace",
+         tail,
+         {{1, 2, QStringLiteral("B")}, {1, 1, QStringLiteral("+")}},
+         "a+Bc\n"},
+        {"editsOutOfOrder",
+         tail,
+         {{3, 4, QStringLiteral("!")}, {0, 1, QStringLiteral("A")}},
+         "Abc!"},
+        {"sameEditTwice",
+         tail,
+         {{1, 2, QStringLiteral("B")}, {1, 2, QStringLiteral("B")}},
+         "aBc\n"},
+        {"emptyEdits", tail, {{0, 0, QString()}, {2, 2, QString()}, {4, 4, QString()}}, "abc\n"},
+        {"byteEscapeEditedIn",
+         tail,
+         {{1, 2, QString(QChar(0xDCFF))}},
+         "a\xff"
+         "c\n"},
+        {"pairSplitByAnEditsStart",
+         QStringLiteral("a") + high + QStringLiteral("b"),
+         {{2, 3, low + QStringLiteral("c")}},
+         "a\xf0\x9f\x98\x80"
+         "c"},
+        {"pairSplitByAnEditsEnd",
+         QStringLiteral("aXb") + low,
+         {{1, 3, QString(high)}},
+         "a\xf0\x9f\x98\x80"},
+        {"pairMadeOfTwoEdits",
+         QStringLiteral("ab"),
+         {{0, 1, QString(high)}, {1, 2, QString(low)}},
+         "\xf0\x9f\x98\x80"},
+        {"pairAcrossASliceEndAfterAnEdit",
+         QStringLiteral("x") + longRun + smile + tail,
+         {{0, 1, QStringLiteral("y")}},
+         "y" + longRun.toLatin1() + "\xf0\x9f\x98\x80" + tail.toLatin1()},
+        {"highHalfEndsTheText", tail, {{4, 4, QStringLiteral("x") + high}}, QByteArray()},
+        {"highHalfBeforeAStretch", tail, {{0, 1, QString(high)}}, QByteArray()},
+        {"lowHalfAfterAStretch", tail, {{2, 2, QString(QChar(0xDD00))}}, QByteArray()},
+        {"highHalfAtASliceEndAfterAnEdit",
+         QStringLiteral("x") + longRun + high + tail,
+         {{0, 1, QStringLiteral("y")}},
+         QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const EditedText edited(c.base, c.edits);
+        const bool written = !c.written.isNull();
+        writeFile(QStringLiteral("edited.pro"), oldProjectText);
+        EXPECT_EQ(writeProjectFileText(path(QStringLiteral("edited.pro")), edited), written);
+        EXPECT_EQ(readFile(QStringLiteral("edited.pro")).toHex().toStdString(),
+                  (written ? c.written : oldProjectText).toHex().toStdString());
+        EXPECT_EQ(writeProjectFileText(path(QStringLiteral("built.pro")), edited.toString()),
+                  written);
+        if (written) {
+            EXPECT_EQ(readFile(QStringLiteral("built.pro")).toHex().toStdString(),
+                      c.written.toHex().toStdString())
+                << "the text built whole";
+        }
+    }
+}
+
 // The writer asks whether the file is writable before it replaces it, and
 // access() answers root by its permitted capabilities, which a thread cannot
 // give up for good. So the case runs in a child of this program that has
