@@ -52,6 +52,8 @@ TEST(ProjectHeap, GrowsTheHeapOnceAndOffersItForHugePages)
         GTEST_SKIP() << "no huge pages here, or not the C library's allocator";
     const std::size_t asked = std::size_t(64) << 20;
     const HeapReservation r = reserveHeap(asked);
+    // Read before anything else is allocated from the stretch.
+    const std::size_t free = mallinfo2().keepcost;
     ASSERT_NE(r.start, nullptr);
     // Whole huge pages of the growth, which may start inside one.
     EXPECT_GE(r.size, asked - (std::size_t(4) << 20));
@@ -61,7 +63,7 @@ TEST(ProjectHeap, GrowsTheHeapOnceAndOffersItForHugePages)
     const void *last = static_cast<const char *>(r.start) + r.size - 1;
     EXPECT_TRUE(mappingFlags(last).contains(QLatin1String(" hg")));
     // Still the heap's to hand out, not given back to the system.
-    EXPECT_GE(mallinfo2().keepcost, r.size);
+    EXPECT_GE(free, r.size);
 }
 
 TEST(ProjectHeap, LessThanAHugePageIsNotReserved)
