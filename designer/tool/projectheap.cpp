@@ -30,9 +30,12 @@ namespace {
 
 // Below this, a project's page faults are too few to be worth a thought.
 constexpr qint64 smallestReservedProject = 1 << 20;
-// Heap a byte of project file takes once read: about 20 for names of
-// ordinary length; the rest of the stretch is never touched.
+// Heap a byte of project file takes once read is about 20 for names of
+// ordinary length. The stretch a load fills densely gets huge pages; the
+// rest, where a run's last blocks land, keeps small ones, so that a huge
+// page is not made resident whole for a few blocks.
 constexpr std::size_t heapPerProjectByte = 32;
+constexpr std::size_t hugeHeapPerProjectByte = 16;
 
 #ifdef FORMPROJECT_HEAP_RESERVED
 
@@ -69,14 +72,15 @@ void keepLargeBlocksInHeap()
 
 } // namespace
 
-HeapReservation reserveHeap(std::size_t bytes)
+HeapReservation reserveHeap(std::size_t bytes, std::size_t advised)
 {
 #ifdef FORMPROJECT_HEAP_RESERVED
     const std::size_t huge = hugePageSize();
-    if (huge == 0 || bytes < huge)
-        return {};
     // Address space is the limit on 32 bits.
     bytes = std::min<std::size_t>(bytes, sizeof(void *) >= 8 ? std::size_t(1) << 30 : 256 << 20);
+    advised = std::min(advised, bytes);
+    if (huge == 0 || advised < huge)
+        return {};
     keepLargeBlocksInHeap();
     // Freed again below, the stretch stays the heap's rather than going back.
     mallopt(M_TRIM_THRESHOLD, int(std::min<std::size_t>(2 * bytes, INT_MAX)));
@@ -90,8 +94,11 @@ HeapReservation reserveHeap(std::size_t bytes)
     mallopt(M_TOP_PAD, 128 << 10);
     // Where the heap could not grow in place, the block came from elsewhere.
     const std::uintptr_t from = (before + huge - 1) & ~std::uintptr_t(huge - 1);
-    const std::uintptr_t to = after & ~std::uintptr_t(huge - 1);
-    if (after <= before || to <= from)
+    if (after <= before || after <= from)
+        return {};
+    const std::uintptr_t end = after - from > advised ? from + advised : after;
+    const std::uintptr_t to = end & ~std::uintptr_t(huge - 1);
+    if (to <= from)
         return {};
     void *start = reinterpret_cast<void *>(from);
     if (madvise(start, to - from, MADV_HUGEPAGE) != 0)
@@ -99,6 +106,7 @@ HeapReservation reserveHeap(std::size_t bytes)
     return {start, to - from};
 #else
     (void)bytes;
+    (void)advised;
     return {};
 #endif
 }
@@ -113,7 +121,7 @@ void prepareHeapForProject(const QString &fileName)
         st.st_size < smallestReservedProject)
         return;
     const auto fileBytes = static_cast<unsigned long long>(st.st_size);
-    reserveHeap(
-        std::size_t(std::min<unsigned long long>(fileBytes, SIZE_MAX / heapPerProjectByte)) *
-        heapPerProjectByte);
+    const auto size =
+        std::size_t(std::min<unsigned long long>(fileBytes, SIZE_MAX / heapPerProjectByte));
+    reserveHeap(size * heapPerProjectByte, size * hugeHeapPerProjectByte);
 }

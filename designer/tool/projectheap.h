@@ -18,11 +18,12 @@ struct HeapReservation
     std::size_t size = 0;
 };
 
-// Grows the heap by about bytes and offers the whole huge pages of that
-// growth to the kernel. Offers nothing where huge pages are unknown, where
-// the heap cannot grow in place, for less than one huge page, and under a
-// sanitizer, whose allocator is not the C library's.
-HeapReservation reserveHeap(std::size_t bytes);
+// Grows the heap by about bytes and offers the whole huge pages of the
+// first advised bytes of that growth to the kernel. Offers nothing where
+// huge pages are unknown, where the heap cannot grow in place, for less
+// than one huge page, and under a sanitizer, whose allocator is not the
+// C library's.
+HeapReservation reserveHeap(std::size_t bytes, std::size_t advised);
 
 // Reserves heap for reading fileName, if that is a regular file large
 // enough for page faults to matter.

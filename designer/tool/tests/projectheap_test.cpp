@@ -46,30 +46,35 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-TEST(ProjectHeap, GrowsTheHeapOnceAndOffersItForHugePages)
+TEST(ProjectHeap, GrowsTheHeapOnceAndOffersItsStartForHugePages)
 {
     if (sanitized || !hugePagesOnOffer())
         GTEST_SKIP() << "no huge pages here, or not the C library's allocator";
-    const std::size_t asked = std::size_t(64) << 20;
-    const HeapReservation r = reserveHeap(asked);
+    const std::size_t grown = std::size_t(64) << 20;
+    const std::size_t advised = std::size_t(32) << 20;
+    const HeapReservation r = reserveHeap(grown, advised);
     // Read before anything else is allocated from the stretch.
     const std::size_t free = mallinfo2().keepcost;
     ASSERT_NE(r.start, nullptr);
-    // Whole huge pages of the growth, which may start inside one.
-    EXPECT_GE(r.size, asked - (std::size_t(4) << 20));
-    EXPECT_LE(r.size, asked + (std::size_t(4) << 20));
-    EXPECT_TRUE(mappingFlags(r.start).contains(QLatin1String(" hg")))
-        << mappingFlags(r.start).toStdString();
-    const void *last = static_cast<const char *>(r.start) + r.size - 1;
-    EXPECT_TRUE(mappingFlags(last).contains(QLatin1String(" hg")));
+    // Whole huge pages of the advised part, which may start inside one.
+    EXPECT_GE(r.size, advised - (std::size_t(4) << 20));
+    EXPECT_LE(r.size, advised);
+    const char *start = static_cast<const char *>(r.start);
+    EXPECT_TRUE(mappingFlags(start).contains(QLatin1String(" hg")))
+        << mappingFlags(start).toStdString();
+    EXPECT_TRUE(mappingFlags(start + r.size - 1).contains(QLatin1String(" hg")));
+    // The rest of the growth is heap as well, in small pages.
+    EXPECT_FALSE(mappingFlags(start + r.size).isEmpty());
+    EXPECT_FALSE(mappingFlags(start + r.size).contains(QLatin1String(" hg")));
     // Still the heap's to hand out, not given back to the system.
-    EXPECT_GE(free, r.size);
+    EXPECT_GE(free, grown);
 }
 
 TEST(ProjectHeap, LessThanAHugePageIsNotReserved)
 {
-    EXPECT_EQ(reserveHeap(64 << 10).size, 0u);
-    EXPECT_EQ(reserveHeap(0).size, 0u);
+    EXPECT_EQ(reserveHeap(std::size_t(64) << 20, 64 << 10).size, 0u);
+    EXPECT_EQ(reserveHeap(64 << 10, std::size_t(64) << 20).size, 0u);
+    EXPECT_EQ(reserveHeap(0, 0).size, 0u);
 }
 
 } // namespace
