@@ -14,7 +14,7 @@
 #include "statements.h"
 
 #include <QFileInfo>
-#include <QHash>
+#include <QMap>
 #include <QMessageBox>
 #include <QSet>
 
@@ -203,7 +203,9 @@ QList<Project::FileSlot> Project::fileSlots(LanguageInterface *iface)
         // up to twice the room at the save's peak.
         std::vector<QStringList *> lists;
         lists.reserve(size_t(sourceFiles_.size()));
-        QHash<const QStringList *, qsizetype> counts;
+        // A map, whose entries stay where they are as others are added:
+        // count points into it.
+        QMap<const QStringList *, qsizetype> counts;
         // Files of one keyword mostly follow each other: its list is looked
         // up again only when the keyword changes.
         QString lastKey;
